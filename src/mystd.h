@@ -1,0 +1,132 @@
+// Text, number, file-name and time utilities used by every unit.
+//
+// strg turns a value into its text; namespace mystd holds the number parsers
+// (with the "m" exponent notation: 5m3 is 0.005), the splitters of words,
+// lines and file names, file-name globbing, line reading, rounding and a few
+// time and terminal helpers.  Nothing here keeps state and nothing throws:
+// failures come back as return codes (and, for the number parsers, a message
+// on standard output).
+#pragma once
+
+#include <concepts>
+#include <cstdio>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Value to text.
+std::string strg(const unsigned int& v);      // "%u"
+std::string strg(const int& v);               // "%d"
+std::string strg(const unsigned long& v);     // "%lu" (sizes, so that they are not ambiguous)
+std::string strg(const long& v);              // "%ld"
+std::string strg(const unsigned long long& v);
+std::string strg(const long long& v);
+std::string strg(const double& v);            // "%g"
+std::string strg(const bool& v);              // "y" or "n"
+std::string strg(const char& v);              // that one character
+std::string strg(const std::string& v);       // the string itself
+std::string strg(const char* v);              // the text itself (not a bool)
+
+// Every type with a text form of its own (CCoord, CList, CRange, CLimits ...):
+// its str().
+template <class T>
+    requires requires(const T& t) {
+        { t.str() } -> std::convertible_to<std::string>;
+    }
+std::string strg(const T& v)
+{
+    return v.str();
+}
+
+namespace mystd {
+
+inline constexpr double pi = 3.141592653589793;
+
+// ---------------------------------------------------------------------------
+// Number parsing.  Results: 0 read (value stored); -1 empty text; -2 bad first
+// character; -9 nothing readable (also a value that does not fit).  On failure
+// the target is unchanged and a message is printed.  Text after the number is
+// ignored.
+
+// Decimal integer ("+7", "-12", "12abc" gives 12); first character one of
+// "+-0123456789"; a value outside the int range is refused (-9).
+int any2int(std::string_view inp, int* val);
+
+// Floating-point number, also mantissa "m" exponent = mantissa * 10^-exponent
+// (5m3 = 0.005, 1m-2 = 100); first character one of "+-0123456789.".
+int any2dbl(std::string_view inp, double* val);
+
+// Splits a text into numbers separated by runs of ",", blank, tab, newline.
+// V is cleared first.  An item that is not exactly one number is skipped, or,
+// when force is set, reported and -1 returned at once.  With nmax > 0 reading
+// stops once V holds nmax values.  Result 0 otherwise.
+int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax = 0, bool force = false);
+
+// ---------------------------------------------------------------------------
+// Splitting.  The input is taken by value, so an output may be the input's own
+// variable (string_extract_word(rest, &word, &rest)).
+
+// out1 = text before the first newline, out2 = text after it (or whole text, "").
+void string_extract_line(std::string in, std::string* out1, std::string* out2);
+
+// out1 = first word (with its leading blanks and tabs; or the text between a
+// leading pair of backquotes), out2 = the rest without leading blanks and tabs.
+void string_extract_word(std::string in, std::string* out1, std::string* out2);
+
+// ---------------------------------------------------------------------------
+// File names.
+
+// dir/name.ext -> fdir "dir/", fshort "name", fext "ext".  Null outputs skipped.
+void fname_divide(std::string fname, std::string* fdir, std::string* fshort, std::string* fext);
+
+// Expands a file-name pattern (pre + "/" + text when pre is not empty; "." + ext
+// appended when text has no extension of its own) with wildcards and "~".
+// Appends the matches to flong and their short names (no directory, no
+// "." + ext) to fshort when given.  Returns the size of flong afterwards.
+int glob_file_list(std::string text, std::string pre, std::string ext,
+                   std::vector<std::string>* flong, std::vector<std::string>* fshort = nullptr);
+
+// Number of matches; fname gets the first when there is one.
+int glob_one_file(std::string text, std::string pre, std::string ext, std::string* fname);
+
+// Opens the one file the pattern matches (fname gets its name); null when
+// there is no match, several matches, or the file cannot be opened.
+FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char* mod,
+                 std::string* fname);
+
+// Reads one line into s (newline consumed, not stored).  Returns the length, or
+// -1 at the end of input (s then holds the characters of an unterminated last
+// line).
+int freadln(FILE* fd, std::string* s);
+int freadln(std::istream* f, std::string* s);
+
+// ---------------------------------------------------------------------------
+// Numbers.
+
+double dnint(double x);  // floor(x + 0.5)
+int nint(double x);      // dnint(x) as int; saturates at the int range, NaN gives 0
+
+// val rounded to `digits` significant digits (0 when val is 0 or digits <= 0).
+double round(double val, double digits);
+
+// -1 empty, 1 when some element differs from the first, else 0 and *val = it.
+int get_const(std::vector<double>* V, double* val);
+
+// Inserts val into the ascending V unless it is there already.
+void merge(std::vector<double>* V, double val);
+
+// Keeps the first element and each later one that differs from the last kept
+// one by more than tolabs (tolrel is accepted and not used).
+void unique(std::vector<double>* V, double tolabs, double tolrel);
+
+// ---------------------------------------------------------------------------
+// Time and terminal.
+
+double justnow();                              // wall-clock seconds since the epoch
+std::string myasctime(double time, int offs = 0);  // asctime text (24 chars) from offs on
+void ssleep(double sec);                       // sleeps sec seconds (a signal ends it early)
+void bell();                                   // BEL to standard output, not flushed
+
+}  // namespace mystd
