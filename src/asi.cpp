@@ -1,0 +1,263 @@
+// asi.cpp: the asking functions, their decoders, and the untyped parts of
+// the question loop myask.
+
+#include "asi.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "mystd.h"
+#include "readln.h"
+
+const char* const iask_helptext = "an integer number";
+const char* const dask_helptext = "a floating-point number";
+const char* const sask_helptext = "a string";
+const char* const cask_helptext = "one character";
+const char* const bask_helptext = "a boolean value (y or n)";
+
+namespace {
+
+enum class IntRead { none, ok, overflow };
+
+// Reads a decimal integer the way the scan format "%d" does (leading white
+// space skipped, optional sign, digits); *end is set behind the digits. A
+// value outside the range of int gives IntRead::overflow instead of wrapping.
+IntRead read_int(const char* s, const char** end, int* val)
+{
+    const char* p = s;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') {
+        neg = (*p == '-');
+        ++p;
+    }
+    if (*p < '0' || *p > '9')
+        return IntRead::none;
+    const long long lim = neg ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long v = 0;
+    bool over = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (!over) {
+            v = 10 * v + (*p - '0');
+            if (v > lim)
+                over = true;
+        }
+    }
+    *end = p;
+    if (over)
+        return IntRead::overflow;
+    *val = static_cast<int>(neg ? -v : v);
+    return IntRead::ok;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- myask parts
+
+CConstraints::CConstraints(CheckFn check_in, const void* args_in, const std::string& text_in)
+    : check(check_in), args(args_in), text(text_in)
+{
+}
+
+std::ostream& operator<<(std::ostream& os, const CConstraints& c)
+{
+    return os << "-> constraint: " << c.text << "\n";
+}
+
+namespace gar_detail {
+
+std::string read_answer(const std::string& prompt, int flags)
+{
+    return (flags & 4) ? NRead::readwd(prompt) : NRead::readln(prompt);
+}
+
+void print_no_default()
+{
+    std::fputs("no default available\n", stdout);
+}
+
+void print_help(const std::string& helptext, const std::string* deftext)
+{
+    std::string msg = "-> please enter " + helptext;
+    if (deftext)
+        msg += ";\n-> just enter RETURN to take the default [" + *deftext + "]";
+    msg += ".\n";
+    std::fputs(msg.c_str(), stdout);
+}
+
+void print_constraint(const CConstraints& c)
+{
+    std::ostringstream os;
+    os << c;
+    std::fputs(os.str().c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string deftext(int v) { return strg(v); }
+std::string deftext(unsigned v) { return strg(v); }
+std::string deftext(double v) { return strg(v); }
+std::string deftext(bool v) { return strg(v); }
+std::string deftext(char v) { return strg(v); }
+std::string deftext(const std::string& v) { return v; }
+
+} // namespace gar_detail
+
+// ---------------------------------------------------------------- decoders
+
+char iask_decode(const char* resp, int* rval, const CAskPars*)
+{
+    if (!*resp)
+        return 'd';
+    const char* p;
+    int mant;
+    const IntRead r1 = read_int(resp, &p, &mant);
+    if (r1 != IntRead::ok)
+        return 'h';
+    if (*p == 'e' || *p == 'E') {
+        const char* q;
+        int expo;
+        const IntRead r2 = read_int(p + 1, &q, &expo);
+        if (r2 == IntRead::overflow)
+            return 'h';
+        if (r2 == IntRead::ok && expo >= 0) {
+            long long v = mant;
+            for (int i = 0; i < expo && v != 0; ++i) {
+                v *= 10;
+                if (v > INT_MAX || v < INT_MIN)
+                    return 'h';
+            }
+            *rval = static_cast<int>(v);
+            return 'v';
+        }
+    }
+    *rval = mant;
+    return 'v';
+}
+
+char dask_decode(const char* resp, double* rval, const CAskPars*)
+{
+    if (!*resp)
+        return 'd';
+    double v;
+    if (mystd::any2dbl(resp, &v) != 0)
+        return 'h';
+    *rval = v;
+    return 'v';
+}
+
+char sask_decode(const char* resp, std::string* rval, const CAskPars*)
+{
+    if (!*resp)
+        return 'd';
+    if (!std::strcmp(resp, "\\EOL")) {
+        rval->clear();
+        return 'v';
+    }
+    if (!std::strcmp(resp, "\\?"))
+        return 'h';
+    *rval = resp;
+    return 'v';
+}
+
+char cask_decode(const char* resp, char* rval, const CAskPars*)
+{
+    if (!*resp)
+        return 'd';
+    if (resp[1])
+        return 'h';
+    *rval = resp[0];
+    return 'v';
+}
+
+char bask_decode(const char* resp, bool* rval, const CAskPars*)
+{
+    if (!*resp)
+        return 'd';
+    if (resp[1])
+        return 'h';
+    switch (resp[0]) {
+    case 'y':
+    case '1': *rval = true; return 'v';
+    case 'n':
+    case '0': *rval = false; return 'v';
+    default: return 'h';
+    }
+}
+
+// ---------------------------------------------------------------- checks
+
+bool iask_lim_check(const void* value, const void* args)
+{
+    return static_cast<const CLimits*>(args)->contained(*static_cast<const int*>(value));
+}
+
+bool dask_lim_check(const void* value, const void* args)
+{
+    const double v = *static_cast<const double*>(value);
+    if (std::isnan(v))
+        return false;
+    return static_cast<const CRange*>(args)->contained(v);
+}
+
+// ---------------------------------------------------------------- questions
+
+int iask(const std::string& quest, int flags, int def)
+{
+    return myask<int>(quest, flags | 4, def, iask_helptext, iask_decode, nullptr, nullptr);
+}
+int iask(const std::string& quest, int def) { return iask(quest, 1, def); }
+int iask(const std::string& quest) { return iask(quest, 0, 0); }
+
+int iask_lim(const std::string& quest, int flags, int def, const CLimits& lim)
+{
+    const VConstraints VC{CConstraints(iask_lim_check, &lim, "value must be within limits " + lim.str())};
+    return myask<int>(quest, flags, def, iask_helptext, iask_decode, nullptr, &VC);
+}
+int iask_lim(const std::string& quest, int def, const CLimits& lim) { return iask_lim(quest, 1, def, lim); }
+int iask_lim(const std::string& quest, const CLimits& lim) { return iask_lim(quest, 0, 0, lim); }
+
+double dask(const std::string& quest, int flags, double def)
+{
+    return myask<double>(quest, flags | 4, def, dask_helptext, dask_decode, nullptr, nullptr);
+}
+double dask(const std::string& quest, double def) { return dask(quest, 1, def); }
+double dask(const std::string& quest) { return dask(quest, 0, 0.); }
+
+double dask_rge(const std::string& quest, int flags, double def, const CRange& rge)
+{
+    const VConstraints VC{CConstraints(dask_lim_check, &rge, "value must be in range " + rge.str())};
+    return myask<double>(quest, flags, def, dask_helptext, dask_decode, nullptr, &VC);
+}
+double dask_rge(const std::string& quest, double def, const CRange& rge) { return dask_rge(quest, 1, def, rge); }
+double dask_rge(const std::string& quest, const CRange& rge) { return dask_rge(quest, 0, 0., rge); }
+
+std::string sask(const std::string& quest, int flags, const std::string& def)
+{
+    return myask<std::string>(quest, flags, def, sask_helptext, sask_decode, nullptr, nullptr);
+}
+std::string sask(const std::string& quest, const std::string& def) { return sask(quest, 1, def); }
+std::string sask(const std::string& quest) { return sask(quest, 0, std::string()); }
+
+std::string wask(const std::string& quest, int flags, const std::string& def)
+{
+    return myask<std::string>(quest, flags | 4, def, sask_helptext, sask_decode, nullptr, nullptr);
+}
+std::string wask(const std::string& quest, const std::string& def) { return wask(quest, 1, def); }
+std::string wask(const std::string& quest) { return wask(quest, 0, std::string()); }
+
+char cask(const std::string& quest, int flags, char def)
+{
+    return myask<char>(quest, flags | 4, def, cask_helptext, cask_decode, nullptr, nullptr);
+}
+char cask(const std::string& quest, char def) { return cask(quest, 1, def); }
+
+bool bask(const std::string& quest, int flags, bool def)
+{
+    return myask<bool>(quest, flags | 4, def, bask_helptext, bask_decode, nullptr, nullptr);
+}
+bool bask(const std::string& quest, bool def) { return bask(quest, 1, def); }
+bool bask(const std::string& quest) { return bask(quest, 0, false); }
