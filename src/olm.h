@@ -1,0 +1,263 @@
+// olm.h: the online files (COlo, COld, COlc, CCurve, CEle) and their
+// registry NOlm: the list of all files, the file selection with one level of
+// undo, the scan selection, the overwrite flag and the iterators over the
+// selected files.
+//
+// Files are values: copying a COld or COlc copies everything, the curve
+// tree included. The registry holds each file on the heap behind a CEle,
+// which owns it; a file's number is its position in NOlm::MOM.
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coord.h"
+#include "expr.h"
+#include "grid.h"
+#include "list.h"
+#include "range.h"
+#include "scan.h"
+
+// The common part of data and curve files; never used alone.
+class COlo {
+  public:
+    std::string name;              // without extension; default name on saving
+    std::vector<std::string> lDoc; // one line per step of the file's history
+    CCoord xco, yco;
+    std::vector<CCoord> ZCo;       // every scan holds one z value per entry
+    std::vector<CParam> RPar;      // numeric parameters of the whole file
+    // Unchanged since last read from or saved to disk. Set false by
+    // NOlm::OloAdd and by NOlm::Changed, true by the a01/i96 readers after
+    // adding and by a complete y08/a01 save.
+    bool as_on_disk = false;
+
+    COlo() = default;
+    COlo(const COlo&) = default;
+    COlo& operator=(const COlo&) = default;
+    virtual ~COlo();
+
+    unsigned nZ() const { return static_cast<unsigned>(ZCo.size()); }
+
+    // Header writers of the y08 and a01 formats; defined with the file
+    // writers. SaveHeader_a01 appends a "saved as" line to lDoc.
+    int SaveHeader(FILE* fd, bool isdata);
+    int SaveHeader_a01(FILE* fd);
+};
+
+class COlc;
+
+// A data file: the common part and its scans.
+class COld : public COlo {
+  public:
+    std::vector<CScan> VS;
+
+    COld() = default;
+    COld(const COld&) = default;
+    COld& operator=(const COld&) = default;
+    // The common part of the curve file c (as_on_disk included), no scans.
+    explicit COld(const COlc* c);
+    // x and y coordinates and one scan from X and Y without z values (an
+    // empty scan when their lengths differ).
+    COld(CCoord x, CCoord y, CGrid X, std::vector<double> Y);
+
+    unsigned nScan() const { return static_cast<unsigned>(VS.size()); }
+    // The common number of points of all scans; 0 without scans or when two
+    // scans differ.
+    unsigned nPts() const;
+    // Points of scan j; 0 when j is no scan index.
+    unsigned nPts(unsigned j) const;
+
+    // Body writer of y08, a01, csv and tab; defined with the file writers.
+    int SaveBody(FILE* fd, std::string fmt);
+};
+
+// The parameter set of one scan of a curve file.
+class CCurve {
+  public:
+    std::vector<double> P;         // one value per parameter, in PCo order
+    std::vector<double> z;         // the z values of the scan
+    // [0] minimiser status, [1] coefficient of determination,
+    // [2] mean squared deviation; -1 when unset.
+    std::array<double, 3> Quality{-1.0, -1.0, -1.0};
+
+    CCurve() = default;
+    void Clear();
+    // Parameter sets are not written to files: prints a warning, returns 1.
+    int Save(FILE* fd);
+    // Not supported: prints a warning, clears the set, returns 0.
+    int Load(FILE* fd, unsigned n);
+};
+
+// A curve file: a fit expression with one parameter set per scan.
+class COlc : public COlo {
+  public:
+    // Value of kd when the data file it referred to has been deleted; the
+    // fit must refuse such a curve file until the user names a data file.
+    static constexpr unsigned kdNone = UINT_MAX;
+
+    std::string expr;              // the curve expression as typed
+    CTree T;                       // expr parsed; owned by the file
+    unsigned kd = kdNone;          // number of the data file it is fitted to
+    std::vector<CCoord> PCo;       // one coordinate per parameter: p0, p1, ...
+    std::vector<int> Fixed;        // per parameter: nonzero = held fixed
+    std::vector<CCurve> VC;        // one parameter set per scan
+    bool weight_y_log = false;     // fit in logarithmic y
+
+    COlc() = default;
+    // Deep copies (the tree included).
+    COlc(const COlc& o);
+    COlc& operator=(const COlc& o);
+    COlc(COlc&&) = default;
+    COlc& operator=(COlc&&) = default;
+    // The common part of the data file d (as_on_disk included), the rest
+    // empty.
+    explicit COlc(const COld* d);
+
+    unsigned nScan() const { return static_cast<unsigned>(VC.size()); }
+    unsigned nPar() const { return static_cast<unsigned>(PCo.size()); }
+    // Whether kd still names a file (not deleted since it was set).
+    bool kdValid() const { return kd != kdNone; }
+
+    // Curve body writer; defined with the file writers.
+    int SaveBody(FILE* fd);
+};
+
+enum eleTyp { DATA = 0, CURVE = 1 };
+
+// The registry's handle of one online file: its kind and the file, which it
+// owns. Handles move, they are not copied; use pointers or references to
+// elements of NOlm::MOM, or NOlm::OloDup for a second file.
+class CEle {
+  public:
+    eleTyp Typ = DATA;
+
+    CEle() = default;          // no file yet (filled by NOlm::OloDup)
+    explicit CEle(std::unique_ptr<COld> d);
+    explicit CEle(std::unique_ptr<COlc> c);
+    CEle(CEle&&) = default;
+    CEle& operator=(CEle&&) = default;
+    CEle(const CEle&) = delete;
+    CEle& operator=(const CEle&) = delete;
+
+    bool isD() const { return Typ == DATA; }
+    COld* D() const;               // the data file, or null
+    COlc* C() const;               // the curve file, or null
+    COlo* P() const { return Ptr.get(); } // either kind, or null
+
+    // Scans of a data file or parameter sets of a curve file.
+    unsigned nScan() const;
+    // Points of a data file (COld::nPts()); parameters of a curve file.
+    unsigned nPts() const;
+    // The z values of scan j (data) or parameter set j (curve); null when j
+    // is no valid index.
+    std::vector<double>* Z(unsigned j) const;
+    // Frees the file; the handle is empty afterwards.
+    void predelete();
+    // Turns z coordinates that are equal in all scans into r parameters.
+    void Z2R();
+
+    // Writes the file in "y08", "a01", "csv" or "tab"; defined with the
+    // file writers.
+    int Save(FILE* fd, std::string fmt);
+    int Load(FILE* fd, std::string fmt);
+
+  private:
+    std::unique_ptr<COlo> Ptr;
+};
+
+namespace NOlm {
+
+extern std::vector<CEle> MOM;  // all online files; number = index
+extern CList FSel;             // the current file selection
+extern CList FSelOld;          // the previous selection (one level of undo)
+extern CList FJSel;            // the scan selection, when all files agree
+extern bool FJaskperF;         // files differ in scans: ask per file
+extern bool overwrite;         // operate on the selected files in place
+
+// Every change of an online file in place goes through here: it clears the
+// file's on-disk mark, so that the listing shows it as not saved.
+void Changed(COlo* f);
+
+// Stores a deep copy of f at the end of MOM, not on disk, and appends its
+// number to FSel. Null (after a message) when f is no data or curve file.
+// The result is valid until MOM next changes.
+CEle* OloAdd(const COlo* f);
+// A deep copy of in, as_on_disk kept, into *out: 0, or -1 after
+// "PROGAMM ERROR: invalid on-line object in OloDup\n".
+int OloDup(const COlo* in, CEle* out);
+// Moves *e to the end of MOM and appends its number to FSel; returns the
+// stored element (valid until MOM next changes).
+CEle* OloPushBack(CEle* e);
+
+// FSelOld = FSel, FSel empty.
+void SelNew();
+// FSel = FSelOld, FSelOld empty.
+void SelPop();
+
+// fdel: deletes the selected files; all remaining files become selected.
+// Curve files follow their data file down the list; those whose data file
+// was deleted get kd = COlc::kdNone.
+void OlfDel();
+// fc: appends a copy of every selected file (to the selection, too).
+void OlfCopy();
+// Runs exec over the selected data files: on copies that are added as a new
+// selection, or in overwrite mode on the files themselves. A nonzero result
+// of exec stops the loop.
+void OlfLoop(const std::function<int(int fno, COld* fin, COld* fout)>& exec);
+
+// Asks the scan selection of the selected files: 1 when no file is selected,
+// else 0. When the files differ in their number of scans, FJSelGet asks per
+// file.
+int FJSelAsk(std::string quest);
+// The scan list for file fno (asked when the files differ).
+void FJSelGet(unsigned fno, CList* L);
+// The same without a question: all scans of fno when the files differ.
+void FJSelGetNoask(unsigned fno, CList* L);
+
+// Iterators over the selection as it is when the iterator is made.
+class Iterate {
+  public:
+    unsigned iV = 0;   // position of the next entry
+    CList Sel;         // copy of FSel
+
+    Iterate();
+    void Reset() { iV = 0; }
+    // Iterate over all files 0 .. MOM.size()-1.
+    void All();
+    // Number of the file last returned.
+    unsigned SelNo() const;
+    // Position of the file last returned within the selection.
+    unsigned index() const { return iV - 1; }
+    unsigned size() const;
+
+  protected:
+    // The next selected element (of the kind wanted, when want is given).
+    CEle* next(const eleTyp* want);
+};
+
+// Selected data files; curve files are skipped.
+class IterateD : public Iterate {
+  public:
+    COld* e = nullptr;
+    COld* operator()();
+};
+
+// Selected curve files; data files are skipped.
+class IterateC : public Iterate {
+  public:
+    COlc* e = nullptr;
+    COlc* operator()();
+};
+
+// Selected files of either kind.
+class IterateEle : public Iterate {
+  public:
+    CEle* operator()();
+};
+
+} // namespace NOlm
