@@ -19,6 +19,7 @@ T2_PASS=0
 T2_FAIL=0
 T2_CASE=${0##*/}
 T2_HOMES=()
+T2_TMPBASE=${TMPDIR:-/tmp}
 OUT=""
 ERR=""
 RC=0
@@ -29,7 +30,7 @@ trap cleanup_homes EXIT
 case_name() { T2_CASE=$1; }
 
 new_home() {
-  HOME=$(mktemp -d "${TMPDIR:-/tmp}/t2home.XXXXXX")
+  HOME=$(mktemp -d "$T2_TMPBASE/t2home.XXXXXX")
   T2_HOMES+=("$HOME")
   export HOME
   export LOGNAME=t2user
