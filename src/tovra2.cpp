@@ -1,0 +1,39 @@
+// tovra2: an interactive shell for reducing and analysing spectra.
+//
+// main sets the program up and then runs the command loop for the rest of
+// the run: it shows the file selection as the prompt, reads one command word
+// and acts on it. The run ends through "qui", "quit" or the end of input.
+#include <string>
+
+#include "asi.h"
+#include "commands.h"
+#include "func.h"
+#include "olm.h"
+#include "readln.h"
+#include "rng.h"
+
+int main()
+{
+    // A quit routine for the end of input, so that it ends the run as "quit".
+    NRead::set_quit_hook(NCommands::Quit);
+
+    NFunctions::Register();
+
+    // The plot channel opens here (NPlot::Open) once it exists.
+
+    // Only the macro directives of the start-up file take effect; the text it
+    // expands to is not read as input.
+    NRead::exemac("\\i ~/.t2rc");
+
+    NRNG::init();
+
+    // The one fit object is made here once it exists.
+
+    NOlm::overwrite = false;
+    NCommands::StartClock();
+
+    for (;;) {
+        const std::string cmd = wask(NCommands::Prompt());
+        NCommands::Turn(cmd);
+    }
+}
