@@ -1,0 +1,67 @@
+// Whole-scan evaluation of an expression tree against the same formula as a
+// compiled loop, over 10^7 points. The last line is the ratio of the two
+// times, measured in this run: "ratio <tree time / loop time>".
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "expr.h"
+#include "func.h"
+#include "grid.h"
+#include "olm.h"
+#include "scan.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+} // namespace
+
+int main()
+{
+    constexpr unsigned n = 10000000;
+    constexpr int rounds = 3;
+    NFunctions::Register();
+
+    std::vector<double> x(n), y(n);
+    for (unsigned i = 0; i < n; ++i) {
+        x[i] = 0.001 * i - 20;
+        y[i] = std::cos(0.0007 * i) * 50;
+    }
+    COld d;
+    d.VS.push_back(CScan(CGrid(x), y, {}));
+
+    CTree T;
+    if (user_xaxparse("y*2+sin(x)/(x+1)", &T)) return 1;
+
+    std::vector<double> tree_out, loop_out(n);
+    double t_tree = 1e300, t_loop = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = Clock::now();
+        if (T.tree_vals(&tree_out, &d, 0, 0, n)) return 1;
+        t_tree = std::min(t_tree, seconds_since(t0));
+
+        t0 = Clock::now();
+        const double* xs = x.data();
+        const double* ys = y.data();
+        double* out = loop_out.data();
+        for (unsigned i = 0; i < n; ++i) {
+            double den = xs[i] + 1;
+            out[i] = ys[i] * 2 + (den == 0 ? 0 : std::sin(xs[i]) / den);
+        }
+        t_loop = std::min(t_loop, seconds_since(t0));
+    }
+
+    unsigned differ = 0;
+    for (unsigned i = 0; i < n; ++i)
+        if (tree_out[i] != loop_out[i]) ++differ;
+    printf("points %u, values that differ %u\n", n, differ);
+    printf("ratio %.1f\n", t_tree / t_loop);
+    return 0;
+}
