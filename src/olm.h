@@ -44,7 +44,9 @@ class COlo {
     unsigned nZ() const { return static_cast<unsigned>(ZCo.size()); }
 
     // Header writers of the y08 and a01 formats; defined with the file
-    // writers. SaveHeader_a01 appends a "saved as" line to lDoc.
+    // writers. SaveHeader writes the blocks Meta to Param, SaveHeader_a01 the
+    // lines "fil" to "rpa" after appending the line "saved as <name> on
+    // <time>" to lDoc. 0, or CEle::WriteFailed when a write to fd failed.
     int SaveHeader(FILE* fd, bool isdata);
     int SaveHeader_a01(FILE* fd);
 };
@@ -72,7 +74,9 @@ class COld : public COlo {
     // Points of scan j; 0 when j is no scan index.
     unsigned nPts(unsigned j) const;
 
-    // Body writer of y08, a01, csv and tab; defined with the file writers.
+    // Body writer of "y08", "a01", "csv" and "tab"; defined with the file
+    // writers. 0, the first nonzero code of a scan block, or
+    // CEle::WriteFailed.
     int SaveBody(FILE* fd, std::string fmt);
 };
 
@@ -123,7 +127,9 @@ class COlc : public COlo {
     // Whether kd still names a file (not deleted since it was set).
     bool kdValid() const { return kd != kdNone; }
 
-    // Curve body writer; defined with the file writers.
+    // Curve body writer; defined with the file writers. Parameter sets
+    // cannot be written: 0 without sets, else 1 after the line of set 0 and
+    // the warning of CCurve::Save (CEle::WriteFailed on a failed write).
     int SaveBody(FILE* fd);
 };
 
@@ -161,14 +167,25 @@ class CEle {
     // Turns z coordinates that are equal in all scans into r parameters.
     void Z2R();
 
-    // Writes the file in "y08", "a01", "csv" or "tab"; defined with the
-    // file writers.
+    // Code of the writers when a write to the output failed (disk full, an
+    // I/O error); they print nothing then, the caller names the file.
+    static constexpr int WriteFailed = 2;
+
+    // Writes the file to the open fd in "y08", "a01", "csv" (data files) or
+    // "tab" (data files); the caller opens and closes fd. 0 on success, which
+    // for y08 and a01 also marks the file as on disk; -1 after "CEle::Save>
+    // unknown format" (nothing written); else the nonzero code of the
+    // failing writer (1 for a curve file with parameter sets, WriteFailed).
+    // Defined with the file writers.
     int Save(FILE* fd, std::string fmt);
     int Load(FILE* fd, std::string fmt);
 
   private:
     std::unique_ptr<COlo> Ptr;
 };
+
+// The code of the last header or body writer that CEle::Save called.
+extern int err;
 
 namespace NOlm {
 

@@ -3,8 +3,10 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 CScan::CScan(const CGrid& X, const std::vector<double>& Y, const std::vector<double>& Z)
 {
@@ -142,4 +144,231 @@ bool CScanSortByZ(const CScan& S1, const CScan& S2)
             return a < b;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Scan blocks of the data files.
+
+namespace {
+
+// printf's "%.<k>g" of a value whose shortest exact text, in the scientific
+// form of std::to_chars, has k digits: the same digits, placed as "%g"
+// places them. Returns the end of the text written to out.
+char* g_of_shortest(char* out, const char* sci, const char* end)
+{
+    const char* e = std::find(sci, end, 'e');
+    char digits[20];
+    int k = 0;
+    bool neg = false;
+    for (const char* p = sci; p < e; ++p) {
+        if (*p == '-')
+            neg = true;
+        else if (*p != '.' && k < 20)
+            digits[k++] = *p;
+    }
+    const char* xs = e + 1;
+    if (xs < end && *xs == '+')
+        ++xs;
+    int x = 0;
+    std::from_chars(xs, end, x);
+
+    char* q = out;
+    if (neg)
+        *q++ = '-';
+    if (x < -4 || x >= k) {
+        *q++ = digits[0];
+        if (k > 1) {
+            *q++ = '.';
+            q = std::copy(digits + 1, digits + k, q);
+        }
+        *q++ = 'e';
+        *q++ = x < 0 ? '-' : '+';
+        const int ax = x < 0 ? -x : x;
+        if (ax < 10)
+            *q++ = '0';
+        q = std::to_chars(q, q + 4, ax).ptr;
+    } else if (x >= 0) {
+        q = std::copy(digits, digits + x + 1, q);
+        if (x + 1 < k) {
+            *q++ = '.';
+            q = std::copy(digits + x + 1, digits + k, q);
+        }
+    } else {
+        *q++ = '0';
+        *q++ = '.';
+        for (int z = -x - 1; z > 0; --z)
+            *q++ = '0';
+        q = std::copy(digits, digits + k, q);
+    }
+    return q;
+}
+
+} // namespace
+
+unsigned FormatG(char* out, double v, int width, int prec, bool exact)
+{
+    char tmp[48];
+    if (prec < 1)
+        prec = 1;
+    const char* end = nullptr;
+    if (exact && prec < 17 && std::isfinite(v) && v != 0) {
+        // The shortest text that reads back as v has k digits. With k above
+        // prec, "%.<k>g" has just these digits; else the correctly rounded
+        // text with prec digits reads back as v too.
+        char sci[48];
+        const std::to_chars_result r =
+            std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+        int k = 0;
+        for (const char* p = sci; p < r.ptr && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9')
+                ++k;
+        if (k > prec)
+            end = g_of_shortest(tmp, sci, r.ptr);
+    }
+    if (!end)
+        end = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, prec).ptr;
+    const unsigned len = static_cast<unsigned>(end - tmp);
+    const unsigned pad = width > 0 && static_cast<unsigned>(width) > len ? width - len : 0;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, tmp, len);
+    return pad + len;
+}
+
+namespace {
+
+// The code of a failed write, as the file writers report it
+// (CEle::WriteFailed).
+constexpr int kWriteFailed = 2;
+
+// Output of one scan block: lines are built in a buffer that goes to the
+// file in large blocks; a failed write is remembered and ends the writing.
+class BlockOut {
+  public:
+    static constexpr std::size_t kLine = 128; // longest line of a block
+
+    explicit BlockOut(FILE* fd) : fd_(fd) {}
+
+    // Where the next line (at most kLine characters) goes.
+    char* room()
+    {
+        if (n_ > sizeof buf_ - kLine)
+            flush();
+        return buf_ + n_;
+    }
+    void commit(char* end) { n_ = static_cast<std::size_t>(end - buf_); }
+    bool failed() const { return failed_; }
+
+    // 0, or kWriteFailed.
+    int finish()
+    {
+        flush();
+        return failed_ ? kWriteFailed : 0;
+    }
+
+  private:
+    void flush()
+    {
+        if (n_ && !failed_ && std::fwrite(buf_, 1, n_, fd_) != n_)
+            failed_ = true;
+        n_ = 0;
+    }
+
+    FILE* fd_;
+    std::size_t n_ = 0;
+    bool failed_ = false;
+    char buf_[1 << 15];
+};
+
+char* put(char* p, const char* s)
+{
+    const std::size_t n = std::strlen(s);
+    std::memcpy(p, s, n);
+    return p + n;
+}
+
+char* put(char* p, unsigned u) { return std::to_chars(p, p + 12, u).ptr; }
+
+} // namespace
+
+int CScan::Save(FILE* fd, const std::string& fmt) const
+{
+    const bool y08 = fmt == "y08";
+    if (!y08 && fmt != "a01")
+        return 0;
+    const unsigned n = size();
+    BlockOut out(fd);
+    char* p;
+    if (y08) {
+        for (unsigned k = 0; k < z.size(); ++k) {
+            p = put(put(put(out.room(), "    z"), k), ": ");
+            p += FormatG(p, z[k], 18, 10, true);
+            out.commit(put(p, "\n"));
+        }
+        out.commit(put(put(put(out.room(), "    xy: |2 # "), n), " entries\n"));
+    } else {
+        out.commit(put(put(put(out.room(), "Z   "), static_cast<unsigned>(z.size())), "\n"));
+        for (const double zk : z) {
+            p = out.room();
+            p += FormatG(p, zk, 18, 10, true);
+            out.commit(put(p, "\n"));
+        }
+        out.commit(put(put(put(out.room(), "XY  "), n), "\n"));
+    }
+    const char* indent = y08 ? "      " : "";
+    for (unsigned i = 0; i < n && !out.failed(); ++i) {
+        p = put(out.room(), indent);
+        p += FormatG(p, x[i], 20, 15, true);
+        *p++ = ' ';
+        p += FormatG(p, y[i], 20, 15, true);
+        out.commit(put(p, "\n"));
+    }
+    return out.finish();
+}
+
+int CScan::Load(FILE* fd, unsigned nz)
+{
+    Clear();
+    char label[5] = {0, 0, 0, 0, 0};
+    unsigned m = 0;
+    int rc = std::fscanf(fd, "%4c%u\n", label, &m);
+    if (rc < 2) {
+        std::printf("! expecting Z head line, found %d entries\n", rc);
+        return -1;
+    }
+    if (std::strcmp(label, "Z   ")) {
+        std::printf("! found [%s] in Z head line\n", label);
+        return -1;
+    }
+    if (m != nz) {
+        std::printf("! found %u Z entries, expecting %u\n", m, nz);
+        return -1;
+    }
+    for (unsigned k = 0; k < nz; ++k) {
+        double v;
+        rc = std::fscanf(fd, "%lg\n", &v);
+        if (rc != 1) {
+            std::printf("! expecting z value, found %d entries\n", rc);
+            return -1;
+        }
+        z.push_back(v);
+    }
+    rc = std::fscanf(fd, "%4c%u\n", label, &m);
+    if (rc < 2) {
+        std::printf("! expecting XY head line, found %d entries\n", rc);
+        return -1;
+    }
+    if (std::strcmp(label, "XY  ")) {
+        std::printf("! found [%s] in XY head line\n", label);
+        return -1;
+    }
+    for (unsigned i = 0; i < m; ++i) {
+        double xv, yv;
+        rc = std::fscanf(fd, "%lg %lg\n", &xv, &yv);
+        if (rc != 2) {
+            std::printf("! expecting xy pair, found %d entries\n", rc);
+            return -1;
+        }
+        push_back(xv, yv);
+    }
+    return 0;
 }

@@ -2,6 +2,8 @@
 // z coordinate of the file that holds it.
 #pragma once
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "grid.h"
@@ -34,9 +36,20 @@ class CScan {
     // Short debug listing.
     void Info() const;
 
-    // The scan blocks of the y08 and a01 formats (Save, Load) are written
-    // with the file writers.
+    // The scan block of "y08" or "a01" (nothing for other formats): 0, or
+    // CEle::WriteFailed (2) when a write to fd failed.
+    int Save(FILE* fd, const std::string& fmt) const;
+    // Reads an a01 scan block with nz z values (clears the scan first): 0,
+    // or -1 after a message naming what was found instead.
+    int Load(FILE* fd, unsigned nz);
 };
+
+// Writes v as printf's "%<width>.<prec>g" does (right-aligned, at least
+// width characters) into out, which must hold max(width, 32) characters;
+// with exact, prec is raised (up to 17) as far as needed for the text to
+// read back as the same double. Returns the number of characters; no
+// terminating zero.
+unsigned FormatG(char* out, double v, int width, int prec, bool exact);
 
 // Strict order of scans by their z vectors (scans with z vectors of
 // different length are never ordered).
