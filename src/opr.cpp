@@ -1,0 +1,417 @@
+// opr.cpp: expression-driven edits and listings (ox, oy, oz<n>, oz+, md, mr,
+// dp, dy).
+//
+// Expressions are evaluated a whole scan at a time (CTree::tree_vals), which
+// gives the numbers and the messages of a loop over the points that stops
+// at the first failure.
+#include "opr.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "asi.h"
+#include "coord.h"
+#include "expr.h"
+#include "grid.h"
+#include "olm.h"
+#include "scan.h"
+
+namespace {
+
+// The value test of the selections and listings: a NaN counts as nonzero.
+inline bool nonzero(double v) { return v != 0; }
+
+// Parses text into *T; prints the refusal.
+bool parse(const std::string& text, CTree* T)
+{
+    if (user_xaxparse(text.c_str(), T)) {
+        printf("! invalid expression\n");
+        return false;
+    }
+    return true;
+}
+
+// While alive, the standard output goes nowhere. The listings use it to
+// find out, without a word, where an evaluation would fail, so that they
+// can print the rows before the failure and then the failure's messages in
+// the order of a point-by-point walk. active() is false when the output
+// could not be diverted.
+class Silence {
+  public:
+    Silence()
+    {
+        fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        if (saved_ < 0)
+            return;
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || dup2(null, STDOUT_FILENO) < 0) {
+            if (null >= 0)
+                close(null);
+            close(saved_);
+            saved_ = -1;
+            return;
+        }
+        close(null);
+    }
+    ~Silence()
+    {
+        if (saved_ < 0)
+            return;
+        fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+
+    bool active() const { return saved_ >= 0; }
+
+  private:
+    int saved_ = -1;
+};
+
+// One row of a listing: the scans and the values where the condition holds
+// at point i.
+class ShowRow {
+  public:
+    explicit ShowRow(bool xy) : xy_(xy) {}
+
+    void add(unsigned j, const CScan& s, unsigned i)
+    {
+        scans_ += std::to_string(j);
+        scans_ += ' ';
+        char buf[64];
+        if (xy_)
+            snprintf(buf, sizeof buf, "%- 12.5g %- 12.5g", s.x[i], s.y[i]);
+        else
+            snprintf(buf, sizeof buf, "%- 12.5g", s.y[i]);
+        vals_ += buf;
+        vals_ += ' ';
+    }
+
+    // Prints the row when any scan matched, and starts the next one.
+    void flush(unsigned i)
+    {
+        if (!scans_.empty()) {
+            scans_.pop_back();
+            vals_.pop_back();
+            printf("%5i [%s] %s\n", static_cast<int>(i), scans_.c_str(), vals_.c_str());
+        }
+        scans_.clear();
+        vals_.clear();
+    }
+
+  private:
+    bool xy_;
+    std::string scans_, vals_;
+};
+
+// The listing of one data file as a walk of the condition over the points
+// (i, j), point numbers outside, scans inside. Returns false when an
+// evaluation failed (after its messages).
+bool walk_file(const CTree& T, COld* f, unsigned k, bool xy, const std::vector<unsigned>& np,
+               unsigned ni)
+{
+    ShowRow row(xy);
+    for (unsigned i = 0; i < ni; ++i) {
+        for (unsigned j = 0; j < np.size(); ++j) {
+            if (np[j] <= i)
+                continue;
+            double v;
+            if (T.tree_val(&v, f, k, j, i))
+                return false;
+            if (nonzero(v))
+                row.add(j, f->VS[j], i);
+        }
+        row.flush(i);
+    }
+    return true;
+}
+
+// The same listing from whole-scan evaluations, which are made quietly
+// first: the walk fails at the failing point with the lowest point number,
+// the lowest scan number among equals, so the rows before it are printed,
+// then that point is evaluated once more for its messages.
+bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
+{
+    const unsigned nj = f->nScan();
+    std::vector<unsigned> np(nj);
+    unsigned ni = 0;
+    for (unsigned j = 0; j < nj; ++j) {
+        np[j] = f->VS[j].size();
+        if (np[j] > ni)
+            ni = np[j];
+    }
+
+    std::vector<std::vector<double>> vals(nj);
+    unsigned ifail = ni, jfail = nj;
+    bool probed = false;
+    {
+        Silence quiet;
+        if (quiet.active()) {
+            probed = true;
+            // No scan needs evaluating beyond the earliest failure known.
+            for (unsigned j = 0; j < nj; ++j) {
+                const unsigned n = np[j] < ifail ? np[j] : ifail;
+                if (T.tree_vals(&vals[j], f, k, j, n)) {
+                    ifail = static_cast<unsigned>(vals[j].size());
+                    jfail = j;
+                }
+            }
+        }
+    }
+    if (!probed)
+        return walk_file(T, f, k, xy, np, ni);
+
+    ShowRow row(xy);
+    for (unsigned i = 0; i < ifail; ++i) {
+        for (unsigned j = 0; j < nj; ++j)
+            if (i < np[j] && nonzero(vals[j][i]))
+                row.add(j, f->VS[j], i);
+        row.flush(i);
+    }
+    if (jfail == nj)
+        return true;
+    double v;
+    T.tree_val(&v, f, k, jfail, ifail);
+    return false;
+}
+
+// The base part (name, doc, coordinates, parameters, mark) of a data file
+// without its scans.
+COld without_scans(const COld& in)
+{
+    COld out;
+    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
+    return out;
+}
+
+// A copy of in whose x values (var _X) or y values (var _Y) are left out,
+// since they are about to be replaced; any other var copies everything.
+COld copy_but(const COld& in, CRef::TVar var)
+{
+    if (var != CRef::_X && var != CRef::_Y)
+        return in;
+    COld out = without_scans(in);
+    out.VS.resize(in.nScan());
+    for (unsigned j = 0; j < in.nScan(); ++j) {
+        out.VS[j].z = in.VS[j].z;
+        if (var == CRef::_X)
+            out.VS[j].y = in.VS[j].y;
+        else
+            out.VS[j].x = in.VS[j].x;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace NOperate {
+
+void Pointwise(const std::string& llabel)
+{
+    const CRef lhs(llabel, nullptr, nullptr, nullptr);
+    if (lhs.var != CRef::_X && lhs.var != CRef::_Y && lhs.var != CRef::_Z) {
+        printf("! invalid left-hand side %s\n", llabel.c_str());
+        return;
+    }
+    const std::string expr = sask("Function ?");
+    if (expr.empty())
+        return;
+    CTree T;
+    if (!parse(expr, &T))
+        return;
+
+    NOlm::IterateD it;
+    const bool inplace = NOlm::overwrite;
+    if (!inplace)
+        NOlm::SelNew();
+
+    COld copy;
+    std::vector<double> vals;
+    while (COld* fin = it()) {
+        const unsigned k = it.SelNo();
+        COld* fout = fin;
+        if (!inplace) {
+            copy = copy_but(*fin, lhs.var);
+            fout = &copy;
+        }
+        fout->lDoc.push_back(lhs.ref_info() + " := " + expr);
+        if (inplace)
+            NOlm::Changed(fin);
+
+        if (lhs.var == CRef::_Z && lhs.num >= fin->nZ()) {
+            printf("no such z coordinate to operate onto\n");
+            return;
+        }
+        CCoord co;
+        if (T.coord(&co, fin, k) == 0) {
+            if (lhs.var == CRef::_X)
+                fout->xco = co;
+            else if (lhs.var == CRef::_Y)
+                fout->yco = co;
+            else
+                fout->ZCo[lhs.num] = co;
+        }
+
+        for (unsigned j = 0; j < fin->nScan(); ++j) {
+            if (lhs.var == CRef::_Z) {
+                double v;
+                if (T.tree_val(&v, fin, k, j, NoIndex))
+                    return;
+                std::vector<double>& z = fout->VS[j].z;
+                if (z.size() <= lhs.num)
+                    z.resize(fout->nZ(), 0.0);
+                z[lhs.num] = v;
+                continue;
+            }
+            // All points of the scan first, then the scan is replaced whole.
+            if (T.tree_vals(&vals, fin, k, j, fin->VS[j].size()))
+                return;
+            CScan& s = fout->VS[j];
+            if (lhs.var == CRef::_X) {
+                s.x.clear();
+                s.x.kind = CGrid::_VEC;
+                s.x.v.swap(vals);
+            } else {
+                s.y.swap(vals);
+            }
+        }
+        if (!inplace)
+            NOlm::OloAdd(fout);
+    }
+}
+
+void NewZ()
+{
+    const std::string expr = sask("Function ?");
+    if (expr.empty())
+        return;
+    CTree T;
+    if (!parse(expr, &T))
+        return;
+
+    NOlm::IterateD it;
+    const bool inplace = NOlm::overwrite;
+    if (!inplace)
+        NOlm::SelNew();
+
+    COld copy;
+    while (COld* fin = it()) {
+        const unsigned k = it.SelNo();
+        CCoord co;
+        T.coord(&co, fin, k);
+        // Every value before the file changes, so that a failure leaves
+        // each scan with one z value per z coordinate.
+        std::vector<double> z(fin->nScan());
+        for (unsigned j = 0; j < fin->nScan(); ++j)
+            if (T.tree_val(&z[j], fin, k, j, NoIndex))
+                return;
+
+        COld* fout = fin;
+        if (!inplace) {
+            copy = *fin;
+            fout = &copy;
+        }
+        fout->lDoc.push_back("new z := " + expr);
+        const unsigned nz = fout->nZ();
+        fout->ZCo.push_back(co);
+        for (unsigned j = 0; j < fout->nScan(); ++j) {
+            std::vector<double>& zj = fout->VS[j].z;
+            zj.resize(nz, 0.0);
+            zj.push_back(z[j]);
+        }
+        if (inplace)
+            NOlm::Changed(fin);
+        else
+            NOlm::OloAdd(fout);
+    }
+}
+
+void Select(bool askdelete)
+{
+    static std::string expr;
+    expr = sask(askdelete ? "Delete" : "Retain", expr);
+    if (expr.empty())
+        return;
+    CTree T;
+    if (!parse(expr, &T))
+        return;
+
+    NOlm::IterateEle it;
+    if (!NOlm::overwrite)
+        NOlm::SelNew();
+
+    const std::string doc = (askdelete ? "delete " : "retain ") + expr;
+    std::vector<double> vals;
+    while (CEle* e = it()) {
+        const unsigned k = it.SelNo();
+        printf(".. operate on file %d\n", static_cast<int>(k));
+        if (COld* fin = e->D()) {
+            COld out = without_scans(*fin);
+            out.lDoc.push_back(doc);
+            for (unsigned j = 0; j < fin->nScan(); ++j) {
+                const CScan& s = fin->VS[j];
+                if (T.tree_vals(&vals, fin, k, j, s.size()))
+                    return;
+                CScan kept;
+                kept.z = s.z;
+                for (unsigned i = 0; i < vals.size(); ++i)
+                    if (nonzero(vals[i]) != askdelete)
+                        kept.push_back(s.x[i], s.y[i]);
+                if (!kept.y.empty())
+                    out.VS.push_back(std::move(kept));
+            }
+            if (out.VS.empty()) {
+                printf("no data point left\n");
+                continue;
+            }
+            NOlm::OloAdd(&out);
+        } else if (COlc* fin = e->C()) {
+            COlc out(*fin);
+            out.VC.clear();
+            out.lDoc.push_back(doc);
+            for (unsigned j = 0; j < fin->nScan(); ++j) {
+                double v;
+                if (T.tree_val(&v, fin, k, j, NoIndex))
+                    return;
+                if (nonzero(v) != askdelete)
+                    out.VC.push_back(fin->VC[j]);
+            }
+            if (out.VC.empty()) {
+                printf("no data point left\n");
+                continue;
+            }
+            NOlm::OloAdd(&out);
+        }
+    }
+}
+
+void Show(const std::string& subcmd)
+{
+    static std::string expr;
+    expr = sask("Show if", expr);
+    if (expr.empty())
+        expr.push_back('1');
+    CTree T;
+    if (!parse(expr, &T))
+        return;
+
+    const bool xy = subcmd == "xy";
+    NOlm::IterateD it;
+    const bool several = it.size() > 1;
+    while (COld* f = it()) {
+        const unsigned k = it.SelNo();
+        if (several)
+            printf(".. file %d:\n", static_cast<int>(k));
+        if (!show_file(T, f, k, xy))
+            return;
+    }
+}
+
+} // namespace NOperate
