@@ -32,7 +32,7 @@ void NCalc::Calculator()
         return;
     }
     for (;;) {
-        std::string a = sask("calc>");
+        std::string a = sask("calc> ");
         if (!a.empty() && a[0] == 'q') return;
         if (!a.empty() && (a[0] == 'h' || a[0] == '?')) {
             printf("enter valid arithmetic expression, or q to quit\n");

@@ -977,7 +977,8 @@ int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, 
     s.k = k;
     s.j = j;
     if (s.d && j < s.d->nScan()) s.scan = &s.d->VS[j];
-    if (s.d && typ != _NOTREE && !uses_random(this) && vec_ok(this, s, n)) {
+    if (s.d && typ != _NOTREE && depth() <= kMaxEvalDepth && !uses_random(this) &&
+        vec_ok(this, s, n)) {
         run_blocks(this, s, n, ret);
         return 0;
     }
@@ -1004,7 +1005,8 @@ int CTree::tree_curve_vals(std::vector<double>* ret, const std::vector<double>& 
     s.xargs = xargs.data();
     s.k = k;
     s.j = j;
-    if (typ != _NOTREE && !uses_random(this) && vec_ok(this, s, n)) {
+    if (typ != _NOTREE && depth() <= kMaxEvalDepth && !uses_random(this) &&
+        vec_ok(this, s, n)) {
         run_blocks(this, s, n, ret);
         return 0;
     }

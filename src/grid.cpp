@@ -79,7 +79,12 @@ void CGrid::push_back(double x)
     }
     switch (kind) {
     case _LIN:
-        if (ng == 0) {
+        // A value that is not finite has no place in a step: the grid keeps
+        // its values explicitly from then on.
+        if (ng > 0 && (!std::isfinite(x) || !std::isfinite(gi) || !std::isfinite(gf))) {
+            set_vec();
+            v.push_back(x);
+        } else if (ng == 0) {
             gi = gf = x;
             ng = 1;
         } else if (ng == 1) {
@@ -264,16 +269,12 @@ int CGrid::pos(double x) const
         }
         if (v[0] - (v[1] - v[0]) / 2 > x)
             return -1;
-        // The values are taken as ascending, so the midpoints are too: the
-        // first midpoint above x is found by bisection.
-        size_t lo = 0, hi = n - 1; // answer in [lo, hi]; hi means none found
-        while (lo < hi) {
-            const size_t mid = lo + (hi - lo) / 2;
-            if ((v[mid] + v[mid + 1]) / 2 > x)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
+        // Each point owns the cell up to the midpoint to its successor: the
+        // first such cell that ends above x, searched in order, so that a
+        // grid whose values are not ascending still gets a defined answer.
+        size_t lo = 0;
+        while (lo < n - 1 && !((v[lo] + v[lo + 1]) / 2 > x))
+            ++lo;
         if (lo < n - 1)
             return static_cast<int>(std::min<size_t>(lo, INT_MAX));
         if (v[n - 1] + (v[n - 1] - v[n - 2]) / 2 > x)

@@ -44,7 +44,12 @@ class CGrid {
     {
         switch (kind) {
         case _VEC: return v[i];
-        case _LIN: return ng < 2 ? gi : gi + (i * (gf - gi)) / (ng - 1);
+        case _LIN:
+            // The end points are the stored values themselves, so that a
+            // two-point grid keeps both exactly.
+            if (ng < 2 || i == 0)
+                return gi;
+            return i + 1 == ng ? gf : gi + (i * (gf - gi)) / (ng - 1);
         case _LOG: return ng < 2 ? gi : gi * std::exp(i * std::log(gf / gi) / (ng - 1));
         default: return 0;
         }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -83,6 +86,36 @@ TEST(GridTest, PushBackKeepsLinearWhileTheStepContinues)
     EXPECT_EQ(g.gi, 0);
     EXPECT_EQ(g.gf, 3);
     EXPECT_EQ(g.ng, 4u);
+}
+
+// Appended values read back as they were given: the ends of a linear grid
+// are its stored values, and values that are not finite keep the grid
+// explicit instead of spoiling every step.
+TEST(GridTest, PushBackKeepsTheValuesItWasGiven)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> cases = {
+        {0.1, -2e-300},
+        {1, inf},
+        {inf, 1},
+        {1, 2, nan},
+        {1, nan, 3},
+        {-inf, inf},
+        {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7},
+    };
+    for (const auto& xs : cases) {
+        CGrid g;
+        for (double x : xs)
+            g.push_back(x);
+        ASSERT_EQ(g.size(), xs.size());
+        for (unsigned i = 0; i < xs.size(); ++i) {
+            if (std::isnan(xs[i]))
+                EXPECT_TRUE(std::isnan(g[i])) << "case " << xs[0] << " point " << i;
+            else
+                EXPECT_EQ(g[i], xs[i]) << "case " << xs[0] << " point " << i;
+        }
+    }
 }
 
 TEST(GridTest, PushBackOnLogGridIsRefused)
@@ -301,6 +334,16 @@ TEST(GridTest, NearestPoint)
     } vcases[] = {{-0.6, -1}, {-0.4, 0}, {0.49, 0}, {0.5, 1}, {1.99, 1}, {2, 2}, {3.99, 2}, {4, 3}};
     for (const auto& c : vcases)
         EXPECT_EQ(v.pos(c.x), c.pos) << c.x;
+
+    // Values that are not ascending (a grid typed by hand): the first cell,
+    // in order, whose upper midpoint lies above x.
+    const CGrid u(std::vector<double>{0, 10, -10, 10, 10});
+    const struct {
+        double x;
+        int pos;
+    } ucases[] = {{-6, -1}, {1, 0}, {5, 3}, {9.9, 3}, {10, 5}};
+    for (const auto& c : ucases)
+        EXPECT_EQ(u.pos(c.x), c.pos) << c.x;
 
     struct Bad {
         CGrid g;

@@ -8,7 +8,7 @@ new_home
 # output with the command and calculator prompts removed.
 run() {
   t2 <<<"$1"
-  CLEAN=$(printf '%s' "$OUT" | sed -e 's/^\(? >  \|calc> \)*//')
+  CLEAN=$(printf '%s' "$OUT" | sed -e 's/^\(? >  \|calc>  \)*//')
 }
 # expect_lines TEXT: the cleaned output holds TEXT as whole lines.
 expect_lines() {
@@ -47,15 +47,15 @@ done
 
 case_name "nesting too deep"
 t2 <<<". $long_chain"$'\nquit'
-CLEAN=$(printf '%s' "$OUT" | sed -e 's/^\(? >  \|calc> \)*//')
+CLEAN=$(printf '%s' "$OUT" | sed -e 's/^\(? >  \|calc>  \)*//')
 expect_lines "xaxerror: memory exhausted"$'\n'"! invalid expression"
 expect_rc 0
 
 case_name "loop: values, help and quit"
 run $'.\n1+2\nh\n? x\nhypot(1)\n2*pi\nq2\n. 7\nquit'
-expect_contains "calc> "
+expect_contains "calc>  "
 expect_lines $'3\nenter valid arithmetic expression, or q to quit\nenter valid arithmetic expression, or q to quit\nenter valid arithmetic expression, or q to quit\n6.28318530718\n7'
-expect_count 6 "calc> "
+expect_count 6 "calc>  "
 expect_rc 0
 
 case_name "loop: a failed expression asks again"
