@@ -139,13 +139,17 @@ class Parser {
                 deferred = r == 0;
                 b = a;
             } else {
+                // The upper bound is read first; a "*" there without limits
+                // settles the whole range before the lower bound is looked at.
                 const int ru = Value(range.substr(dash + 1), true, &b);
                 if (ru < 0)
                     return true;
+                if (ru == 0)
+                    return !onlytest();
                 const int rl = Value(range.substr(0, dash), false, &a);
                 if (rl < 0)
                     return true;
-                deferred = ru == 0 || rl == 0;
+                deferred = rl == 0;
             }
         }
         if (deferred)

@@ -227,7 +227,14 @@ template <class T> void CRangeT<T>::Round(int /*logflag*/, double relmargin, dou
         return;
     const double lo = inf, hi = sup;
     const double margin = (hi - lo) * relmargin;
-    for (double d = digits; d < 8.5; d += 0.5) {
+    // Rounding to no digits gives 0 at both ends, which never encloses a
+    // range: such passes are skipped (whole half-digit steps, so the passes
+    // that remain are the same), which also ends the loop for a digits value
+    // so large and negative that adding 0.5 would not change it.
+    double first = digits;
+    if (first <= 0)
+        first += 0.5 * (std::floor(-first / 0.5) + 1);
+    for (double d = first; d < 8.5; d += 0.5) {
         double sup2 = mystd::round(hi + margin, d);
         double inf2 = mystd::round(lo - margin, d);
         if (hi < 0 && sup2 > 0)

@@ -73,8 +73,12 @@ TEST(IndexSet, RefusesWithMessages)
         // A count of 0: no index exists, so every value is refused.
         {"12", 0, "! invalid input: list value [12] out of bounds (0,0( \n"},
         {"0", 0, "! invalid input: list value [0] out of bounds (0,0( \n"},
-        {"3-*", 0, "! invalid input: list value [3] out of bounds (0,0( \n"},
+        {"*-3", 0, "! invalid input: list value [3] out of bounds (0,0( \n"},
+        // A "*" without limits ends a real parse silently; read first, the
+        // upper bound settles the range before the lower one is looked at.
         {"*", 0, ""},
+        {"3-*", 0, ""},
+        {"x-*", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -116,7 +120,8 @@ TEST(IndexParse, TestParseAndList)
     };
     const Case cases[] = {
         {"3-*", 0, false}, {"12", 0, false}, {"*", 0, false},    {"*-x", 0, true},
-        {"x-*", 0, true},  {"12", 5, false}, {"4-1", 0, true},   {"1-4.-1", 5, true},
+        {"x-*", 0, false}, {"*-3", 0, false}, {"3-*.-1", 0, false}, {"x-*", 5, true},
+        {"12", 5, false},  {"4-1", 0, true},   {"1-4.-1", 5, true},
         {"*.0", 0, true},  {"-", 0, false},  {"4-*.-1", 5, false}, {"1-3.-1", 5, true},
     };
     for (const Case& c : cases) {

@@ -185,6 +185,22 @@ TEST(Range, RoundForAxes)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING by Range::Round: illegal params: <invalid range>\n");
     EXPECT_EQ(bad.inf, 5);
     EXPECT_EQ(bad.sup, 3);
+    // Passes with no digits at all cannot enclose a range: skipping them
+    // gives the same result, and digits that cannot count up still end.
+    struct DigitsCase {
+        double digits;
+        const char* rounded;
+    };
+    const DigitsCase dcases[] = {
+        {-1, "(0.9 3.1)"}, {-0.5, "(0.9 3.1)"}, {0, "(0.9 3.1)"},   {1, "(0.9 3.1)"},
+        {-1e300, "(0.9 3.1)"}, {-INFINITY, "(1 3)"}, {nan_, "(1 3)"},    {9, "(1 3)"},
+    };
+    for (const DigitsCase& c : dcases) {
+        SCOPED_TRACE(c.digits);
+        CRange r(1., 3.);
+        r.Round(0, 0.05, c.digits);
+        EXPECT_EQ(r.str(), c.rounded);
+    }
     // Bounds without a finite width stay as they are.
     CRange wide(-INFINITY, INFINITY);
     wide.Round(0, 0.05, 2);

@@ -21,6 +21,16 @@ run 'x echo typed ahead'
 expect_out "${P}typed ahead
 $P"
 
+case_name "piped input shows only the program's text, whatever the terminal type"
+new_home
+: > .t2rc
+TERM=xterm-256color t2 <<'IN'
+x echo plain
+IN
+expect_out "${P}plain
+$P"
+expect_not_contains $'\e'
+
 case_name "without type-ahead the question is shown"
 run 'x
 echo next line'
