@@ -565,11 +565,14 @@ std::string yaml_quoted(std::string_view s)
 }
 
 // A text as the value of a y08 mapping entry: as it is, unless a YAML
-// reader would take it for something else (null, an indicator, a comment,
-// a nested mapping, stripped blanks, a bad character); then quoted.
+// reader would take it for something else (an indicator, a comment, a
+// nested mapping, stripped blanks, a bad character); then quoted. The empty
+// text stays empty: the entry's value is then the empty scalar.
 std::string y08_text(std::string_view s)
 {
-    bool plain = !s.empty() && !std::strchr("-?:,[]{}#&*!|>'\"%@`", s.front()) &&
+    if (s.empty())
+        return std::string();
+    bool plain = !std::strchr("-?:,[]{}#&*!|>'\"%@`", s.front()) &&
                  s.front() != ' ' && s.front() != '\t' && s.back() != ' ' && s.back() != '\t' &&
                  s.back() != ':';
     for (const char* bad : {": ", ":\t", " #", "\t#"})
@@ -755,5 +758,11 @@ int CEle::Save(FILE* fd, std::string fmt)
         return err;
     }
     std::printf("CEle::Save> unknown format\n");
+    return -1;
+}
+
+int CEle::Load(FILE*, std::string)
+{
+    std::printf(" sorry, in oct07 KMo thought Ele::Load was obsolete\n");
     return -1;
 }

@@ -178,6 +178,7 @@ class CEle {
     // failing writer (1 for a curve file with parameter sets, WriteFailed).
     // Defined with the file writers.
     int Save(FILE* fd, std::string fmt);
+    // Not supported (files are read by NFileIO): prints a notice, -1.
     int Load(FILE* fd, std::string fmt);
 
   private:

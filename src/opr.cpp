@@ -16,6 +16,7 @@
 #include "asi.h"
 #include "coord.h"
 #include "expr.h"
+#include "func.h"
 #include "grid.h"
 #include "olm.h"
 #include "scan.h"
@@ -133,10 +134,31 @@ bool walk_file(const CTree& T, COld* f, unsigned k, bool xy, const std::vector<u
     return true;
 }
 
+// Whether evaluating t draws random numbers.
+bool draws_random(const CTree* t)
+{
+    if (t->fun && t->fun->fun2 == &func_ran)
+        return true;
+    for (const CTree* a : {t->arg1.get(), t->arg2.get(), t->arg3.get()})
+        if (a && draws_random(a))
+            return true;
+    if (t->varg2)
+        for (const auto& e : *t->varg2)
+            if (draws_random(e.get()))
+                return true;
+    if (t->ref)
+        for (const CTree* a : {t->ref->tk.get(), t->ref->tj.get(), t->ref->ti.get()})
+            if (a && draws_random(a))
+                return true;
+    return false;
+}
+
 // The same listing from whole-scan evaluations, which are made quietly
 // first: the walk fails at the failing point with the lowest point number,
 // the lowest scan number among equals, so the rows before it are printed,
-// then that point is evaluated once more for its messages.
+// then that point is evaluated once more for its messages. A condition that
+// draws random numbers is walked point by point, so that the numbers are
+// drawn in the order of the listing.
 bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
 {
     const unsigned nj = f->nScan();
@@ -147,6 +169,9 @@ bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
         if (np[j] > ni)
             ni = np[j];
     }
+
+    if (draws_random(&T))
+        return walk_file(T, f, k, xy, np, ni);
 
     std::vector<std::vector<double>> vals(nj);
     unsigned ifail = ni, jfail = nj;
@@ -245,12 +270,13 @@ void Pointwise(const std::string& llabel)
         if (inplace)
             NOlm::Changed(fin);
 
+        CCoord co;
+        const bool named = T.coord(&co, fin, k) == 0;
         if (lhs.var == CRef::_Z && lhs.num >= fin->nZ()) {
             printf("no such z coordinate to operate onto\n");
             return;
         }
-        CCoord co;
-        if (T.coord(&co, fin, k) == 0) {
+        if (named) {
             if (lhs.var == CRef::_X)
                 fout->xco = co;
             else if (lhs.var == CRef::_Y)

@@ -188,6 +188,25 @@ TEST(OlmFiles, CurveParameterSets)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: curve saving not yet implemented\n");
 }
 
+TEST(OlmFiles, ReadersWithoutUseSaySo)
+{
+    CCurve cv;
+    cv.P = {1};
+    cv.Quality = {0, 0.9, 0.1};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cv.Load(stdin, 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: curve loading not yet implemented\n");
+    EXPECT_TRUE(cv.P.empty());
+    EXPECT_EQ(cv.Quality, (std::array<double, 3>{-1.0, -1.0, -1.0}));
+
+    CEle e(std::make_unique<COld>(data_file("d", {2})));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(e.Load(stdin, "a01"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " sorry, in oct07 KMo thought Ele::Load was obsolete\n");
+    EXPECT_EQ(e.D()->VS.size(), 1u);
+}
+
 TEST(OlmFiles, ConstantZBecomesParameter)
 {
     COld d = data_file("d", {2, 2, 2}, true);

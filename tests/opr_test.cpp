@@ -2,6 +2,7 @@
 // in copy and in overwrite mode, with their refusals and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "olm.h"
 #include "opr.h"
 #include "readln.h"
+#include "rng.h"
 #include "scan.h"
 
 namespace {
@@ -126,6 +128,16 @@ class Opr : public testing::Test {
         double v;
         CaptureStdout();
         EXPECT_NE(T.tree_val(&v, NOlm::MOM[k].P(), k, j, i), 0);
+        return GetCapturedStdout();
+    }
+    // The messages of naming the result of expr in file k.
+    static std::string coord_messages_of(const std::string& expr, unsigned k)
+    {
+        CTree T;
+        EXPECT_EQ(user_xaxparse(expr.c_str(), &T), 0);
+        CCoord co;
+        CaptureStdout();
+        T.coord(&co, NOlm::MOM[k].P(), k);
         return GetCapturedStdout();
     }
 };
@@ -252,13 +264,18 @@ TEST_F(Opr, PointwiseOnAMissingZStopsAtThatFile)
     EXPECT_EQ(sel(), std::vector<unsigned>{3});
     EXPECT_EQ(D(3)->VS[1].z[0], 40);
 
-    SetUp();
-    select("0");
-    out = typed("1\n", [] { NOperate::Pointwise("z3"); });
-    EXPECT_NE(out.find("no such z coordinate to operate onto\n"), std::string::npos) << out;
-    EXPECT_EQ(NOlm::MOM.size(), 3u);
-    EXPECT_TRUE(sel().empty());
-    EXPECT_TRUE(D(0)->lDoc.empty());
+    // The new coordinate is named first, so its messages come before.
+    for (const char* expr : {"1", "z5*2"}) {
+        SCOPED_TRACE(expr);
+        SetUp();
+        select("0");
+        out = typed(std::string(expr) + "\n", [] { NOperate::Pointwise("z3"); });
+        EXPECT_EQ(out, "Function ? " + coord_messages_of(expr, 0) + "no such z coordinate to operate onto\n");
+        EXPECT_EQ(NOlm::MOM.size(), 3u);
+        EXPECT_TRUE(sel().empty());
+        EXPECT_TRUE(D(0)->lDoc.empty());
+    }
+    EXPECT_NE(coord_messages_of("z5*2", 0), "");
 
     // In place, the file keeps its doc line and is no longer as on disk.
     SetUp();
@@ -551,6 +568,46 @@ TEST_F(Opr, ShowFailurePrintsTheRowsBeforeItThenItsMessages)
     const std::string out = typed(expr + "\n", [&] { NOperate::Show("y"); });
     EXPECT_EQ(after_prompt(out), ".. file 0:\n" + row(0, "0 1", {1, 5}) + row(1, "0 1", {2, 6}) +
                                      messages_of(expr, 0, 1, 2));
+}
+
+TEST_F(Opr, ShowDrawsRandomNumbersInTheOrderOfTheListing)
+{
+    // Point numbers outside, scans inside: the draws of a copy of the
+    // generator, taken in that order, tell which points are listed. The
+    // draw may also pick the point a condition reads (y[k,j,0] is 1 or 5,
+    // y[k,j,2] 3 or 7, y[k,j,3] 4 or 8).
+    struct Case {
+        const char* cond;
+        bool (*holds)(double u, const CScan& s);
+    } cases[] = {
+        {"ran(0,1)<0.5", [](double u, const CScan&) { return u < 0.5; }},
+        {"y[k,j,min(ran(0,4),3)]>y[k,j,0]+1.5",
+         [](double u, const CScan& s) {
+             const unsigned i = static_cast<unsigned>(std::min(u * 4, 3.0) + 0.5);
+             return s.y[i] > s.y[0] + 1.5;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cond);
+        NRNG::uniform();
+        gsl_rng* twin = gsl_rng_clone(NRNG::r);
+        std::string want;
+        for (int i = 0; i < 4; ++i) {
+            std::string scans;
+            std::vector<double> vals;
+            for (unsigned j = 0; j < 2; ++j)
+                if (c.holds(gsl_rng_uniform(twin), D(0)->VS[j])) {
+                    scans += (scans.empty() ? "" : " ") + std::to_string(j);
+                    vals.push_back(D(0)->VS[j].y[i]);
+                }
+            if (!scans.empty())
+                want += row(i, scans, vals);
+        }
+        gsl_rng_free(twin);
+        select("0");
+        const std::string out = typed(std::string(c.cond) + "\n", [] { NOperate::Show("y"); });
+        EXPECT_EQ(after_prompt(out), want);
+    }
 }
 
 // -------------------------------------------------------------- command words

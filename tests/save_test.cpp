@@ -508,7 +508,7 @@ TEST(Y08Writer, ExampleFileByteForByte)
                     "  made by hand\n"
                     "Coord:\n"
                     "  x:\n    name: t\n    unit: s\n"
-                    "  y:\n    name: cts\n    unit: \"\"\n"
+                    "  y:\n    name: cts\n    unit: \n"
                     "  z0:\n    name: T\n    unit: K\n"
                     "Param:\n"
                     "  -\n    name:  B\n    unit:  T\n    value:                  1.5\n"
@@ -553,7 +553,7 @@ TEST(Y08Writer, YamlReadsTheTextsAsHeld)
     struct Form {
         std::string text, written;
     } forms[] = {{"cts", "cts"},           {"a:b", "a:b"},          {"\xc2\xb5s", "\xc2\xb5s"},
-                 {"", "\"\""},             {"a: b", "\"a: b\""},     {" x", "\" x\""},
+                 {"", ""},                 {"a: b", "\"a: b\""},     {" x", "\" x\""},
                  {"ctl\x01", "\"ctl\\x01\""}, {"\xb0" "C", "\"\\xB0C\""}, {"-x", "\"-x\""}};
     for (const Form& f : forms) {
         COld d = example_file();
