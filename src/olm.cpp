@@ -581,14 +581,12 @@ std::string y08_text(std::string_view s)
 }
 
 // An rpa value: "%20.15g", with more digits where needed to read back as
-// the same double, as long as the value fits the 20 columns that the reader
-// takes it from; else the most digits that fit.
+// the same double. The reader takes the value as one word, so a value wider
+// than its 20 columns pushes the name to the right instead of losing digits.
 void a01_rpa_value(Out& out, double v)
 {
     char b[64];
-    unsigned n = FormatG(b, v, 20, 15, true);
-    for (int prec = 16; n > 20 && prec > 0; --prec)
-        n = FormatG(b, v, 20, prec, false);
+    const unsigned n = FormatG(b, v, 20, 15, true);
     out << std::string_view(b, n);
 }
 

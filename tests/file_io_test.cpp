@@ -348,10 +348,12 @@ TEST_F(FileIoTest, A01WrittenFilesReadBack)
         if (line.compare(0, 4, "rpa ") == 0) {
             ASSERT_LT(i, h->RPar.size());
             const double written = std::strtod(line.c_str() + 4, nullptr);
-            if (std::isnan(written))
+            if (std::isnan(written)) {
                 EXPECT_TRUE(std::isnan(h->RPar[i].val));
-            else
+            } else {
                 EXPECT_EQ(h->RPar[i].val, written) << line;
+                EXPECT_EQ(h->RPar[i].val, saved.RPar[i].val) << line;
+            }
             EXPECT_EQ(h->RPar[i].Co, saved.RPar[i].Co);
             ++i;
         }
