@@ -7,9 +7,13 @@
 
 #include "asi.h"
 #include "calc.h"
+#include "dualplot.h"
+#include "edif.h"
+#include "file_io.h"
 #include "list.h"
 #include "mystd.h"
 #include "olm.h"
+#include "opr.h"
 #include "readln.h"
 
 namespace {
@@ -198,53 +202,60 @@ const std::vector<Command> kTable = {
 
     // group d: directory
     {"d", Match::Exact, nullptr, kHelpD},
-    {"df", Match::Exact, nullptr},  // NEdif::Dir
-    {"dz", Match::Exact, nullptr},  // NEdif::DirZ
-    {"dp", Match::Exact, nullptr},  // NOperate::Show ("xy")
-    {"dy", Match::Exact, nullptr},  // NOperate::Show ("y")
-    {"dn", Match::Exact, nullptr},  // NEdif::DirNumpar
-    {"dc", Match::Exact, nullptr},  // NEdif::DirCoord
+    {"df", Match::Exact, [](const std::string&) { NEdif::Dir(); }},
+    {"dz", Match::Exact, [](const std::string&) { NEdif::DirZ(); }},
+    {"dp", Match::Exact, [](const std::string&) { NOperate::Show("xy"); }},
+    {"dy", Match::Exact, [](const std::string&) { NOperate::Show("y"); }},
+    {"dn", Match::Exact, [](const std::string&) { NEdif::DirNumpar(); }},
+    {"dc", Match::Exact, [](const std::string&) { NEdif::DirCoord(); }},
 
     // group e: edit
     {"e", Match::Exact, nullptr, kHelpE},
-    {"en", Match::Exact, nullptr},  // NEdif::EditNumpar
-    {"ec", Match::Drop2, nullptr},  // NEdif::EditCoord (which)
-    {"ed", Match::Exact, nullptr},  // NEdif::EditDoc
+    {"en", Match::Exact, [](const std::string&) { NEdif::EditNumpar(); }},
+    {"ec", Match::Drop2, NEdif::EditCoord},
+    {"ed", Match::Exact, [](const std::string&) { NEdif::EditDoc(); }},
 
     // group f: files
     {"f", Match::Exact, nullptr, kHelpF},
-    {"fl", Match::Exact, nullptr},   // NFile::Load
-    {"fs", Match::Exact, nullptr},   // NEdif::Save ("y08")
-    {"fsa", Match::Exact, nullptr},  // NEdif::Save ("a01")
-    {"fe1", Match::Exact, nullptr},  // NEdif::Save ("csv")
-    {"fe2", Match::Exact, nullptr},  // NEdif::Save ("tab")
+    {"fl", Match::Exact, [](const std::string&) { NFile::Load(); }},
+    {"fs", Match::Exact, [](const std::string&) { NEdif::Save("y08"); }},
+    {"fsa", Match::Exact, [](const std::string&) { NEdif::Save("a01"); }},
+    {"fe1", Match::Exact, [](const std::string&) { NEdif::Save("csv"); }},
+    {"fe2", Match::Exact, [](const std::string&) { NEdif::Save("tab"); }},
     {"fc", Match::Exact, [](const std::string&) { NOlm::OlfCopy(); }},
     {"fdel", Match::Exact, [](const std::string&) { NOlm::OlfDel(); }},
-    {"fm", Match::Exact, nullptr},    // NEdif::MakeGrid
-    {"fr", Match::Exact, nullptr},    // NEdif::ReadIn
-    {"ft", Match::Exact, nullptr},    // NEdif::ReadTab (false, false)
-    {"ftt", Match::Exact, nullptr},   // NEdif::ReadTab (true, false)
-    {"fts", Match::Exact, nullptr},   // NEdif::ReadTab (false, true)
-    {"ftts", Match::Exact, nullptr},  // NEdif::ReadTab (true, true)
+    {"fm", Match::Exact, [](const std::string&) { NEdif::MakeGrid(); }},
+    {"fr", Match::Exact, [](const std::string&) { NEdif::ReadIn(); }},
+    {"ft", Match::Exact, [](const std::string&) { NEdif::ReadTab(false, false); }},
+    {"ftt", Match::Exact, [](const std::string&) { NEdif::ReadTab(true, false); }},
+    {"fts", Match::Exact, [](const std::string&) { NEdif::ReadTab(false, true); }},
+    {"ftts", Match::Exact, [](const std::string&) { NEdif::ReadTab(true, true); }},
 
     // group g: graphics, and the plot words
     {"g", Match::Exact, nullptr, kHelpG},
-    {"gx", Match::Exact, nullptr},   // NPlot::X.Ask ("Set x range")
-    {"gy", Match::Exact, nullptr},   // NPlot::Y.Ask ("Set y range")
-    {"ga", Match::Exact, nullptr},   // both axes to automatic range
-    {"gxa", Match::Exact, nullptr},  // the x axis to automatic range
-    {"gya", Match::Exact, nullptr},  // the y axis to automatic range
-    {"gs", Match::Exact, nullptr},   // NPlot::Multiask
-    {"gf", Match::Exact, nullptr},   // NPlot::Save
-    {"gd", Match::Exact, nullptr},   // NPlot::Dialog
-    {"p", Match::Exact, nullptr},    // NEdif::Plot (false)
-    {"pp", Match::Exact, nullptr},   // both axes automatic, then NEdif::Plot (false)
-    {"a", Match::Exact, nullptr},    // NEdif::Plot (true)
+    {"gx", Match::Exact, [](const std::string&) { NPlot::X.Ask("Set x range"); }},
+    {"gy", Match::Exact, [](const std::string&) { NPlot::Y.Ask("Set y range"); }},
+    {"ga", Match::Exact, [](const std::string&) {
+         NPlot::X.R = CRange();
+         NPlot::Y.R = CRange();
+     }},
+    {"gxa", Match::Exact, [](const std::string&) { NPlot::X.R = CRange(); }},
+    {"gya", Match::Exact, [](const std::string&) { NPlot::Y.R = CRange(); }},
+    {"gs", Match::Exact, [](const std::string&) { NPlot::Multiask(); }},
+    {"gf", Match::Exact, [](const std::string&) { NPlot::Save(); }},
+    {"gd", Match::Exact, [](const std::string&) { NPlot::Dialog(); }},
+    {"p", Match::Exact, [](const std::string&) { NEdif::Plot(false); }},
+    {"pp", Match::Exact, [](const std::string&) {
+         NPlot::X.R = CRange();
+         NPlot::Y.R = CRange();
+         NEdif::Plot(false);
+     }},
+    {"a", Match::Exact, [](const std::string&) { NEdif::Plot(true); }},
 
     // group m: manipulations
     {"m", Match::Exact, nullptr, kHelpM},
-    {"md", Match::Exact, nullptr},    // NOperate::Select (true)
-    {"mr", Match::Exact, nullptr},    // NOperate::Select (false)
+    {"md", Match::Exact, [](const std::string&) { NOperate::Select(true); }},
+    {"mr", Match::Exact, [](const std::string&) { NOperate::Select(false); }},
     {"mpd", Match::Exact, nullptr},   // NManip::PtsDelete
     {"mpdb", Match::Exact, nullptr},  // NManip::PtsRetainEqui
     {"mpa", Match::Exact, nullptr},   // NManip::PtsAvge
@@ -269,8 +280,8 @@ const std::vector<Command> kTable = {
 
     // group o: operations
     {"o", Match::Exact, nullptr, kHelpO},
-    {"oz+", Match::Exact, nullptr},   // NOperate::NewZ
-    {"o", Match::OXYZ, nullptr},      // NOperate::Pointwise (llabel)
+    {"oz+", Match::Exact, [](const std::string&) { NOperate::NewZ(); }},
+    {"o", Match::OXYZ, NOperate::Pointwise},  // llabel: the word without "o"
     {"op", Match::Drop1, nullptr},    // CFitting::OprPar (llabel)
     {"of", Match::Drop1, nullptr},    // NFunctional::Opr (cmd)
     {"oi", Match::Exact, nullptr},    // NOperate::Integral
@@ -435,7 +446,7 @@ void StartClock() { clock_start = clock(); }
 
 void Quit()
 {
-    // The plot channel closes here once it exists.
+    NPlot::Close();
     fflush(stdout);
     std::exit(0);
 }

@@ -7,6 +7,7 @@
 
 #include "asi.h"
 #include "commands.h"
+#include "dualplot.h"
 #include "func.h"
 #include "olm.h"
 #include "readln.h"
@@ -19,7 +20,7 @@ int main()
 
     NFunctions::Register();
 
-    // The plot channel opens here (NPlot::Open) once it exists.
+    NPlot::Open();
 
     // Only the macro directives of the start-up file take effect; the text it
     // expands to is not read as input.
