@@ -98,6 +98,32 @@ unsigned ps_pnum = 0;
 
 namespace {
 
+// Text for a PostScript string "(...)". Balanced parentheses are legal
+// there and stay as they are; a text with a backslash or an unbalanced
+// parenthesis gets all three escaped, so that it shows as it is and can
+// never end the string early and run as PostScript.
+std::string ps_text(const std::string& s)
+{
+    int depth = 0;
+    bool plain = true;
+    for (char c : s) {
+        if (c == '\\' || (c == ')' && --depth < 0))
+            plain = false;
+        else if (c == '(')
+            ++depth;
+    }
+    if (plain && depth == 0)
+        return s;
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (char c : s) {
+        if (c == '\\' || c == '(' || c == ')')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 // How long start-up waits for gnuplot to open its end of the pipe, how long
 // one command may wait for room in the pipe, and how long the end of the
 // run waits for gnuplot to finish; in milliseconds.
@@ -402,7 +428,7 @@ bool frame(const char* name, const CAxis& A, const char* block)
         return false;
     }
     NPlot::ps_ticktack(tack, ntpt, ticklim, A);
-    std::fprintf(f, "   {(%s)}\n", A.C.ps_str().c_str());
+    std::fprintf(f, "   {(%s)}\n", ps_text(A.C.ps_str()).c_str());
     std::fputs(block, f);
     return true;
 }
@@ -775,9 +801,9 @@ void Save()
         else {
             std::fprintf(copy, "\nblack 0 -4 13 newlist\n");
             for (const std::string& l : ps_Doc)
-                std::fprintf(copy, "{(%s)} infline\n", l.c_str());
+                std::fprintf(copy, "{(%s)} infline\n", ps_text(l).c_str());
             std::fprintf(copy, "\n{(%s)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n",
-                         name.c_str());
+                         ps_text(name).c_str());
             std::fclose(copy);
         }
     }

@@ -416,6 +416,40 @@ TEST_F(PlotTest, PostScriptFrameOfLinearAxes)
               Ps());
 }
 
+// Names go into PostScript strings: balanced parentheses stay as they are;
+// a backslash or an unbalanced parenthesis is escaped, so that no name can
+// end the string and run as PostScript.
+TEST_F(PlotTest, PostScriptLabelsCannotEndTheirString)
+{
+    FakeGnuplot gp;
+    const struct {
+        CCoord c;
+        const char* label;
+    } cases[] = {
+        {CCoord("x", "mm"), "   {(x  (mm))}\n"},
+        {CCoord("f(x)", ""), "   {(f(x))}\n"},
+        {CCoord("a) 0 0 moveto (", ""), "   {(a\\) 0 0 moveto \\()}\n"},
+        {CCoord("x(", ""), "   {(x\\()}\n"},
+        {CCoord("back\\slash", ""), "   {(back\\\\slash)}\n"},
+        {CCoord(")(", ""), "   {(\\)\\()}\n"},
+    };
+    for (const auto& c : cases) {
+        NPlot::X.R = CRange(0, 10);
+        NPlot::X.C = c.c;
+        NPlot::Y.R = CRange(1, 3);
+        NPlot::Y.C = CCoord("cts", "");
+        PsToMemory();
+        NPlot::Box();
+        gp.Read();
+        EXPECT_NE(std::string::npos, Ps().find(c.label)) << c.c.name;
+        std::fclose(NPlot::psout);
+        NPlot::psout = nullptr;
+        std::free(membuf);
+        membuf = nullptr;
+        memsize = 0;
+    }
+}
+
 TEST_F(PlotTest, PostScriptTicksOfLogAxes)
 {
     FakeGnuplot gp;
