@@ -125,7 +125,9 @@ bool read_table(FILE* fd, bool multiblock, COld* d)
             std::string word, num;
             mystd::string_extract_word(rest, &word, &num);
             double v = 0;
-            if (word.empty() || mystd::any2dbl(num, &v) != 0)
+            // The value is read even without a name, so that its message
+            // comes first; a name is needed all the same.
+            if (mystd::any2dbl(num, &v) != 0 || word.empty())
                 std::printf("invalid parameter line [%s]\n", line.c_str());
             else
                 d->RPar.emplace_back(word, "", v);

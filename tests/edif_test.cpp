@@ -532,7 +532,10 @@ TEST_F(EdifTable, ReadTabLineRules)
         {"headers without numbers", true, "\n1\n\n\n2\n", "", 2, {0}},
         {"items that are no numbers are skipped", false, "1 a 2,3\n", "", 1, {0}},
         {"bad parameter line", false, "#rpa T x\n1\n", "invalid parameter line [#rpa T x]\n", 1, {0}},
-        {"parameter line without value", false, "#rpa T\n1\n", "invalid parameter line [#rpa T]\n", 1, {0}},
+        {"parameter line without value", false, "#rpa T\n1\n",
+         "expecting double, found empty input\ninvalid parameter line [#rpa T]\n", 1, {0}},
+        {"parameter line without name", false, "#rpa  \n1\n",
+         "expecting double, found empty input\ninvalid parameter line [#rpa  ]\n", 1, {0}},
         {"empty table", false, "", "", 0, {}},
     };
     for (const Case& c : cases) {

@@ -98,6 +98,17 @@ expect_file_contains old.a01 "fil old"
 expect_file_contains old.a01 "doc A title"
 expect_file_contains old.a01 "rpa                300.5 temp                    	K                       "
 
+case_name "files read from disk count as unchanged"
+home
+run 'fl run1.a01
+fl old.i96
+fl run1.y08
+df'
+expect_contains "0,1 >    0=run1                 2 T (K), fiel           ? energy (meV) counts      
+  1=old                  2 T                     ? energy       counts      
+0,1 >  "
+expect_rc 0
+
 case_name "a y08 file is checked, not loaded"
 home
 run 'fl run1.a01
