@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -481,10 +482,20 @@ void MakeGrid()
     const int n = iask("Number of points per scan", ni);
     if (n <= 0)
         return;
-    ni = n;
     const int m = iask("Number of scans", nj);
-    if (m <= 0)
+    if (m <= 0) {
+        ni = n;
         return;
+    }
+    // A file holds at most as many points as an x grid may have, so that a
+    // mistyped count is refused instead of exhausting the memory.
+    constexpr long long max_points = 100000000;
+    if (static_cast<long long>(n) * m > max_points) {
+        std::printf("! %d scans of %d points are too many: a file holds at most %lld points\n", m, n,
+                    max_points);
+        return;
+    }
+    ni = n;
     nj = m;
     fnam = "grid" + strg(ni);
     if (nj > 1)
@@ -530,7 +541,8 @@ void ReadTab(bool multiblock, bool fromscript)
         fname = wask("Read tab from file");
     }
     FilePtr fd(std::fopen(fname.c_str(), "r"));
-    if (!fd) {
+    struct stat st;
+    if (!fd || fstat(fileno(fd.get()), &st) != 0 || S_ISDIR(st.st_mode)) {
         std::printf("! cannot open file %s\n", fname.c_str());
         return;
     }

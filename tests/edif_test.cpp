@@ -438,6 +438,15 @@ TEST_F(Edif, MakeGridBuildsZerosOnAGrid)
     out = run(NEdif::MakeGrid, "\n\nmine\n");
     EXPECT_TRUE(has(out, "Number of points per scan [4] ? Number of scans [3] ? ")) << out;
     EXPECT_EQ(P(2)->name, "mine");
+
+    // More points than a file may hold are refused, and the counts stay.
+    for (const char* typed : {"2000000000\n1\n", "100000\n1001\n", "2147483647\n2147483647\n"}) {
+        out = run(NEdif::MakeGrid, typed);
+        EXPECT_TRUE(has(out, "are too many: a file holds at most 100000000 points\n")) << typed << out;
+        EXPECT_EQ(NOlm::MOM.size(), 3u) << typed;
+    }
+    out = run(NEdif::MakeGrid, "\n\n\n");
+    EXPECT_TRUE(has(out, "Number of points per scan [4] ? Number of scans [3] ? ")) << out;
 }
 
 // ---------------------------------------------------------------------------
@@ -575,13 +584,15 @@ TEST_F(EdifTable, ReadTabParameterAndValues)
 TEST_F(EdifTable, ReadTabCannotOpen)
 {
     add(data_file("old", 1, 1));
-    const std::string f = dir_ + "/missing.tab";
-    const std::string out = run([] { NEdif::ReadTab(false, false); }, f + "\n");
-    EXPECT_TRUE(has(out, "Read tab from file ")) << out;
-    EXPECT_TRUE(has(out, "! cannot open file " + f + "\n")) << out;
-    EXPECT_EQ(NOlm::MOM.size(), 1u);
-    EXPECT_EQ(sel(), "-");
-    EXPECT_EQ(NOlm::FSelOld.str(), "0");
+    // A missing file, and a directory, which opens but holds no table.
+    for (const std::string& f : {dir_ + "/missing.tab", dir_}) {
+        const std::string out = run([] { NEdif::ReadTab(false, false); }, f + "\n");
+        EXPECT_TRUE(has(out, "Read tab from file ")) << out;
+        EXPECT_TRUE(has(out, "! cannot open file " + f + "\n")) << out;
+        EXPECT_EQ(NOlm::MOM.size(), 1u);
+        EXPECT_EQ(sel(), "-");
+    }
+    EXPECT_EQ(NOlm::FSelOld.str(), "-");
 }
 
 // The script commands: a failing script, or one that leaves no table, is
