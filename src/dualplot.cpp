@@ -124,6 +124,16 @@ std::string ps_text(const std::string& s)
     return out;
 }
 
+// Text for a PostScript comment: a line end in it would end the comment and
+// let the rest run as PostScript, so line ends become blanks.
+std::string comment_text(std::string s)
+{
+    for (char& c : s)
+        if (c == '\n' || c == '\r' || c == '\f')
+            c = ' ';
+    return s;
+}
+
 // How long start-up waits for gnuplot to open its end of the pipe, how long
 // one command may wait for room in the pipe, and how long the end of the
 // run waits for gnuplot to finish; in milliseconds.
@@ -675,30 +685,27 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
     // looked at.
     std::vector<unsigned> kept;
     unsigned left = 0, right = 0, below = 0, above = 0;
-    for (unsigned i = 0; i < np; ++i) {
-        const double xi = x[i], yi = y[i];
+    for (std::size_t i = 0; i < np; ++i) {
+        const double xi = x[static_cast<unsigned>(i)], yi = y[i];
         if (!X.force && !X.R.contained(xi)) {
             if (xi <= X.R.inf)
                 ++left;
-            else if (xi >= X.R.sup)
+            if (xi >= X.R.sup)
                 ++right;
             continue;
         }
         if (!Y.force && !Y.R.contained(yi)) {
             if (yi <= Y.R.inf)
                 ++below;
-            else if (yi >= Y.R.sup)
+            if (yi >= Y.R.sup)
                 ++above;
             continue;
         }
         if (kept.size() == maxpoints && np > maxpoints)
             std::printf("reached maxpoints at %g\n", xi);
-        kept.push_back(i);
-        if (kept.size() > maxpoints) {
-            // Skip the next maxpoints indices (without overflowing i).
-            const unsigned skip = maxpoints < np - i ? maxpoints : np - i;
-            i += skip;
-        }
+        kept.push_back(static_cast<unsigned>(i));
+        if (kept.size() > maxpoints)
+            i += maxpoints;  // the next maxpoints indices are skipped
     }
     if (kept.empty()) {
         std::printf("no points in data range:\nof %d points are\n %d left and %d right of the x range,\n"
@@ -747,7 +754,7 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
         std::fprintf(psout, "%2d pstyle", static_cast<int>(++ps_pnum));
     else
         std::fprintf(psout, "%2d cstyle", 1);
-    std::fprintf(psout, " %% (%s -> %s)\n", xco.c_str(), yco.c_str());
+    std::fprintf(psout, " %% (%s -> %s)\n", comment_text(xco).c_str(), comment_text(yco).c_str());
     const std::size_t nk = kept.size();
     for (std::size_t k = 0; k < nk; ++k) {
         const double xi = x[kept[k]], yi = y[kept[k]];
@@ -777,12 +784,10 @@ void Save()
     while (ps_fnum < 999) {
         ++ps_fnum;
         name = prefix + "l" + strg(ps_fnum) + ".psa";
+        // Any file of that name is kept, also one that cannot be read.
         std::string match;
-        FILE* exist = mystd::glob_fopen(name, "", "", "r", &match);
-        if (exist) {
-            std::fclose(exist);
+        if (mystd::glob_one_file(name, "", "", &match) > 0)
             continue;
-        }
         found = true;
         break;
     }

@@ -16,15 +16,17 @@ namespace {
 // Points at which a curve file is sampled.
 constexpr unsigned curve_points = 1000;
 
-// The interval of the positive x values of a grid (empty when there is none).
-CRange positive_range(const CGrid& g)
+// The interval of the values of a grid, only the positive ones for a log
+// axis (empty when there is none); values that are not numbers are passed
+// over.
+CRange value_range(const CGrid& g, bool log)
 {
     const unsigned n = g.size();
     bool found = false;
     double lo = 0, hi = 0;
     for (unsigned i = 0; i < n; ++i) {
         const double v = g[i];
-        if (!(v > 0))
+        if (log ? !(v > 0) : std::isnan(v))
             continue;
         if (!found) {
             lo = hi = v;
@@ -35,6 +37,21 @@ CRange positive_range(const CGrid& g)
         }
     }
     return found ? CRange(lo, hi) : CRange(2);
+}
+
+// The x interval of a scan for the automatic range: the grid's own range,
+// unless that is of no use for the axis (infinite, or not above zero on a
+// log axis); then the interval of its values that the axis can show.
+CRange scan_x_range(const CGrid& g, bool log)
+{
+    if (g.size() == 0)
+        return CRange(2);
+    if (g.kind == CGrid::_LIN || g.kind == CGrid::_VEC) {
+        const CRange r = g.range(log);
+        if (r.finite() && std::isfinite(r.inf) && std::isfinite(r.sup) && (!log || r.inf > 0))
+            return r;
+    }
+    return value_range(g, log);
 }
 
 // Rounds v down (up) to two significant digits.
@@ -82,11 +99,8 @@ bool auto_x_range()
         CList L;
         NOlm::FJSelGetNoask(it.SelNo(), &L);
         IListV<CScan> sc(&d->VS, &L);
-        while (CScan* s = sc()) {
-            if (s->x.size() == 0)
-                continue;
-            X.R *= X.log ? positive_range(s->x) : s->x.range(false);
-        }
+        while (CScan* s = sc())
+            X.R *= scan_x_range(s->x, X.log);
     }
     if (X.R.empty()) {
         std::printf("x-range is empty\n");

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,8 @@ class PlotTest : public testing::Test {
             std::fclose(NPlot::psout);
         NPlot::psout = nullptr;
         std::free(membuf);
+        membuf = nullptr;
+        memsize = 0;
     }
     // Typed answers for the asking routines.
     void Type(const std::string& text)
@@ -293,6 +296,15 @@ TEST_F(PlotTest, PointsOutsideTheRangesAreDroppedAndCounted)
               GetCapturedStdout());
     EXPECT_EQ(1u, NPlot::gp_fno);  // no data file was made for it
 
+    // The two sides are counted apart: on an empty range (bounds 0 0) a
+    // point at 0 counts on both.
+    NPlot::X.R = CRange(2);
+    CaptureStdout();
+    NPlot::Line(0, CGrid(std::vector<double>{-1, 0, 1}), std::vector<double>{1, 1, 1}, nullptr, "x", "y");
+    EXPECT_EQ("no points in data range:\nof 3 points are\n 2 left and 2 right of the x range,\n"
+              " 0 below and 0 above of the y range\n",
+              GetCapturedStdout());
+
     // Forced axes keep what lies outside.
     SetUp();
     NPlot::X.R = CRange(10, 20);
@@ -414,6 +426,19 @@ TEST_F(PlotTest, PostScriptFrameOfLinearAxes)
               "} def\n"
               "\n% modeDD\nplotbefore\n",
               Ps());
+}
+
+// The names in the comment of a scan record: a line end would end the
+// comment and let the rest run as PostScript.
+TEST_F(PlotTest, RecordCommentKeepsToItsLine)
+{
+    NPlot::X.R = CRange(0, 10);
+    NPlot::Y.R = CRange(0, 10);
+    PsToMemory();
+    CaptureStdout();
+    NPlot::Line(0, CGrid(std::vector<double>{5}), std::vector<double>{5}, nullptr, "E (meV\r)", "a\n) 0 0 moveto (");
+    GetCapturedStdout();
+    EXPECT_NE(std::string::npos, Ps().find(" 1 pstyle % (E (meV ) -> a ) 0 0 moveto ()\n")) << Ps();
 }
 
 // Names go into PostScript strings: balanced parentheses stay as they are;
@@ -786,25 +811,89 @@ TEST_F(PlotCommandTest, AddBeforeAnyPlotIsRefused)
     EXPECT_EQ("", gp.Read());
 }
 
-// A log y axis over data that begin at zero: the automatic range stays
-// above zero, so the frame gets its ticks.
+// Log axes over data that begin at zero: the automatic ranges stay above
+// zero, so the frame gets its ticks.
 TEST_F(PlotCommandTest, AutomaticLogRangeStaysPositive)
 {
-    COld d;
-    d.VS.push_back(CScan(CGrid(std::vector<double>{0, 1, 10, 100}), {0, 1, 10, 100}, {}));
-    NOlm::MOM.emplace_back(std::make_unique<COld>(d));
-    NOlm::FSel += 0u;
-    NPlot::Y.SetLog(1);
-    FakeGnuplot gp;
+    const struct {
+        bool xlog, ylog;
+        CGrid x;
+        const char* message;  // printed on the way, or ""
+    } cases[] = {
+        {false, true, CGrid(std::vector<double>{0, 1, 10, 100}), ""},
+        {true, false, CGrid(std::vector<double>{0, 1, 10, 100}), ""},
+        {true, true, CGrid(101, 0.0, 1.0), "grid::range unfertig\n"},  // linear grid from 0
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        COld d;
+        const unsigned n = c.x.size();
+        std::vector<double> y(n);
+        for (unsigned i = 0; i < n; ++i)
+            y[i] = c.x[i];
+        d.VS.push_back(CScan(c.x, y, {}));
+        NOlm::MOM.emplace_back(std::make_unique<COld>(d));
+        NOlm::FSel += 0u;
+        NPlot::X.SetLog(c.xlog);
+        NPlot::Y.SetLog(c.ylog);
+        FakeGnuplot gp;
+        CaptureStdout();
+        NEdif::Plot(false);
+        const std::string out = GetCapturedStdout();
+        for (const CAxis* A : {&NPlot::X, &NPlot::Y}) {
+            ASSERT_TRUE(A->R.finite()) << out;
+            EXPECT_GT(A->R.inf, A->log ? 0 : -100) << out;
+            EXPECT_LE(A->R.inf, A->log ? 1 : 0) << out;
+            EXPECT_GE(A->R.sup, 100) << out;
+        }
+        EXPECT_EQ(std::string::npos, out.find("PROGRAM ERROR")) << out;
+        EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+        std::fflush(NPlot::psout);
+        EXPECT_NE(std::string::npos, slurp(NPlot::ps_tmp).find("SetTicVecLog\n"));
+        TearDown();
+    }
+}
+
+TEST_F(PlotCommandTest, SaveNumbersTheFilesAndKeepsThePlotOpen)
+{
+    const std::string dir = NPlot::RunDir() + "/saved";
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
+    NRead::mmap.erase("psdir");
+    NRead::exemac("\\d psdir " + dir);
+    // A name taken by a link to nowhere: skipped, the link left alone.
+    ASSERT_EQ(0, ::symlink((dir + "/nowhere").c_str(), (dir + "/l1.psa").c_str()));
     CaptureStdout();
-    NEdif::Plot(false);
-    const std::string out = GetCapturedStdout();
-    EXPECT_GT(NPlot::Y.R.inf, 0);
-    EXPECT_LE(NPlot::Y.R.inf, 1);
-    EXPECT_GE(NPlot::Y.R.sup, 100);
-    EXPECT_EQ(std::string::npos, out.find("PROGRAM ERROR")) << out;
-    std::fflush(NPlot::psout);
-    EXPECT_NE(std::string::npos, slurp(NPlot::ps_tmp).find("SetTicVecLog\n"));
+    NPlot::Clear();
+    NPlot::ps_Doc = {"doc (one", "two"};
+    NPlot::ps_fnum = 0;
+    NPlot::Save();
+    EXPECT_EQ("save plot in " + dir + "/l2.psa\n", GetCapturedStdout());
+    EXPECT_EQ(0, ::access((dir + "/l2.psa").c_str(), F_OK));
+    EXPECT_NE(0, ::access((dir + "/nowhere").c_str(), F_OK));
+    const std::string head = slurp(std::string(TOVRA2_TEST_DATA) + "/plot_head.ps");
+    EXPECT_EQ(head + "\n% output created by pzo\n"
+                     "\nblack 0 -4 13 newlist\n{(doc \\(one)} infline\n{(two)} infline\n"
+                     "\n{(" + dir + "/l2.psa)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n",
+              slurp(dir + "/l2.psa"));
+
+    // Failures: the scratch file stays open for more.
+    const struct {
+        unsigned fnum;
+        const char* psdir;
+        std::string out;
+    } cases[] = {
+        {999, "", "graph file number overflow\n"},
+        {998, "/nonexistent", "save plot in /nonexistent/l999.psa\ncannot copy to /nonexistent/l999.psa\n"},
+    };
+    for (const auto& c : cases) {
+        NRead::mmap.erase("psdir");
+        NRead::exemac(std::string("\\d psdir ") + c.psdir);
+        NPlot::ps_fnum = c.fnum;
+        CaptureStdout();
+        NPlot::Save();
+        EXPECT_EQ(c.out, GetCapturedStdout());
+        EXPECT_NE(nullptr, NPlot::psout) << c.out;
+    }
 }
 
 } // namespace

@@ -347,7 +347,8 @@ expect_out "? >  ? >  "
 
 case_name "LOGNAME unset: the login name names the files"
 plot_home
-me=$(id -un | tr -c 'A-Za-z0-9._\n-' _)
+# without a password entry the name is "user"
+me=$( (id -un 2>/dev/null || echo user) | tr -c 'A-Za-z0-9._\n-' _)
 unset LOGNAME
 t2 <<IN
 fl $D/plot_lin.a01
@@ -376,14 +377,17 @@ expect_tmp_empty
 case_name "gnuplot gone: reported once, the run goes on"
 new_home
 printf '\\d pshead %s/plot_head.ps\n' "$D" > "$HOME/.t2rc"
-cat > "$HOME/bin/gnuplot" <<'GP'
+# The stand-in reads the first command, closes the pipe and then leaves a
+# mark; the run waits for the mark (a bounded wait) before it plots.
+cat > "$HOME/bin/gnuplot" <<GP
 #!/bin/sh
 read -r line
-exit 0
+exec 0<&-
+: > "$HOME/gone"
 GP
 t2 <<IN
 fl $D/plot_lin.a01
-x sleep 1
+x i=0; while [ ! -e "$HOME/gone" ] && [ \$i -lt 100 ]; do sleep 0.1; i=\$((i + 1)); done
 p
 p
 p

@@ -86,14 +86,27 @@ if [ $have_gnuplot = no ] || ! command -v import >/dev/null || ! command -v conv
   finish
 fi
 
-# A display number that no X server uses.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display number that no X server uses and writes it to fd 3
+# once it accepts connections; a bounded wait for that. With -noreset it
+# does not reset when a screenshot is its only client and disconnects, which
+# could refuse gnuplot's window at that moment.
+dfile=$(mktemp "$T2_TMPBASE/t2xvfb.XXXXXX")
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$dfile" >/dev/null 2>&1 &
 XVFB_PID=$!
-stop_xvfb() { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; cleanup_homes; }
+stop_xvfb() { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; rm -f "$dfile"; cleanup_homes; }
 trap stop_xvfb EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+n=""
+for _ in $(seq 100); do
+  n=$(tr -dc 0-9 < "$dfile")
+  [ -n "$n" ] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$n" ]; then
+  case_name "Xvfb starts"
+  t2_fail "Xvfb did not report a display"
+  finish
+fi
 
 case_name "real gnuplot on Xvfb draws the plot"
 real_home
