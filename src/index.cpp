@@ -73,7 +73,8 @@ class Parser {
 
     bool onlytest() const { return client == IndexParse::TEST; }
     long long first() const { return p0; }
-    long long last() const { return static_cast<long long>(p0) + pn - 1; }
+    // The last valid index; limits that reach past the largest index end there.
+    long long last() const { return std::min<long long>(static_cast<long long>(p0) + pn - 1, UINT_MAX); }
     std::size_t held() const { return set ? set->size() : list ? list->size() : 0; }
 
     // One item: a range with an optional skip.

@@ -45,6 +45,12 @@ constexpr const char* name_end = " \n\t\\{}[]()=+-";
 // built-ins.  Deeper means a macro or file that expands itself.
 constexpr std::size_t max_nesting = 100;
 
+// Most macro calls, and longest text, within one expansion.  Macros whose
+// texts call others twice would otherwise double the text at every level of
+// nesting and never end.
+constexpr std::size_t max_calls = 100000;
+constexpr std::size_t max_text = std::size_t(16) << 20;
+
 // Set by \i to the length of the file contents at the front of its result,
 // so that the expansion knows how far the included text reaches.
 std::size_t included_length = npos;
@@ -116,6 +122,8 @@ public:
     bool dropped = false;
 
 private:
+    std::size_t calls = 0;
+
     std::string drop(const std::string& message)
     {
         put(message);
@@ -173,6 +181,8 @@ std::string Expansion::run(std::string rem, std::vector<std::size_t> ends, std::
             return drop("! macro \\" + name + " undefined\n");
         if (level + ends.size() + 1 > max_nesting)
             return drop("!! macro expansion nested too deeply at \\" + name + ", text dropped\n");
+        if (++calls > max_calls || out.size() + rem.size() > max_text)
+            return drop("!! macro expansion too long at \\" + name + ", text dropped\n");
         const NRead::CMacro macro = it->second;
 
         if (macro.action == nullptr) {

@@ -98,8 +98,8 @@ void set_source(std::istream* in);
 // Macro engine.
 
 // Expands the macro calls of the first line of text; later lines are handed
-// on unchanged unless a built-in consumes them.  An undefined macro, or
-// expansion nested too deeply, prints a message and gives "".
+// on unchanged unless a built-in consumes them.  An undefined macro, or an
+// expansion nested too deeply or grown too long, prints a message and gives "".
 std::string scan_macro(std::string text);
 
 // Sets the channel up on first use and returns scan_macro(in).  Nothing of
