@@ -573,6 +573,10 @@ void Read01(Reader& in, const std::string& flong)
                 throw BadData("z coordinates must be numbered");
             if (iz != f.nZ())
                 throw BadData("z coordinates must be sorted");
+            // The scans read so far hold one z value per z coordinate
+            // known then: a later z coordinate would leave them short.
+            if (f.nScan() > 0)
+                throw BadData("z coordinates must precede the scans");
             size_t at = static_cast<size_t>(c.stop - lin.data());
             if (at >= 4 && at < lin.size() && lin[at] == ' ')
                 ++at;

@@ -1415,17 +1415,21 @@ TEST_F(RobustFiles, A01ReaderOnRandomAndMutatedFiles)
 // z coordinates, is saved that way, and the saved file does not load again
 // ("found 0 Z entries, expecting 1"). Disabled until the reader refuses
 // such a file or completes its scans.
-TEST_F(RobustFiles, DISABLED_A01ZCoordinateAfterAScan)
+// A z coordinate after a scan would leave that scan without its z value
+// (and the file unreadable once saved): the file is refused.
+TEST_F(RobustFiles, A01ZCoordinateAfterAScan)
 {
     const std::string text =
         "ASCII-01 KMo\ntyp D\nfil fz\nx   E\tmeV\ny   I\t\nscn 0\nZ   0\nXY  1\n1 2\nz0  T\tK\neof\n";
     Findings bad;
+    const size_t before = NOlm::MOM.size();
     {
         Quiet q;
         Now("a01 z after a scan", text);
         Read(NFileIO::Load_01, "a01", text, &bad);
     }
     EXPECT_TRUE(bad.empty()) << bad.str();
+    EXPECT_EQ(NOlm::MOM.size(), before);
 }
 
 TEST_F(RobustFiles, A01ScanBodyWithAnyZCount)
