@@ -463,6 +463,19 @@ const char* const y_block =
     "   } ifelse\n"
     "} def\n";
 
+// Whether axis A leaves v out of the plot (outside its range, and the axis
+// not forced); counts it below (*low) or above (*high) the range.
+bool left_out(const CAxis& A, double v, unsigned* low, unsigned* high)
+{
+    if (A.force || A.R.contained(v))
+        return false;
+    if (v <= A.R.inf)
+        ++*low;
+    if (v >= A.R.sup)
+        ++*high;
+    return true;
+}
+
 } // namespace
 
 namespace NPlot {
@@ -687,20 +700,8 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
     unsigned left = 0, right = 0, below = 0, above = 0;
     for (std::size_t i = 0; i < np; ++i) {
         const double xi = x[static_cast<unsigned>(i)], yi = y[i];
-        if (!X.force && !X.R.contained(xi)) {
-            if (xi <= X.R.inf)
-                ++left;
-            if (xi >= X.R.sup)
-                ++right;
+        if (left_out(X, xi, &left, &right) || left_out(Y, yi, &below, &above))
             continue;
-        }
-        if (!Y.force && !Y.R.contained(yi)) {
-            if (yi <= Y.R.inf)
-                ++below;
-            if (yi >= Y.R.sup)
-                ++above;
-            continue;
-        }
         if (kept.size() == maxpoints && np > maxpoints)
             std::printf("reached maxpoints at %g\n", xi);
         kept.push_back(static_cast<unsigned>(i));

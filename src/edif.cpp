@@ -202,6 +202,23 @@ int read_columns(const std::string& text, unsigned ncol, std::vector<double>* V)
     return V->size() < ncol ? -2 : 0;
 }
 
+// One row of a table typed in, its first ncol numbers into V; when they are
+// not there, says why (naming the value that was looked for: what and its
+// column no) and returns false, so that the row is asked again.
+bool read_row(const std::string& text, unsigned ncol, std::vector<double>* V, const char* what, unsigned no)
+{
+    const int r = read_columns(text, ncol, V);
+    if (r == -1) {
+        std::printf(" could not extract %s no. %u from string [%s]\n", what, no, text.c_str());
+        return false;
+    }
+    if (r == -2) {
+        std::printf("-> not enough entries in line\n");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace NEdif {
@@ -694,16 +711,8 @@ void ReadIn()
                     const std::string t = sask("[" + strg(n) + "] ", "");
                     if (t.empty())
                         break;
-                    const int r = read_columns(t, ncol, &V);
-                    if (r == -1) {
-                        std::printf(" could not extract value no. %u from string [%s]\n",
-                                    static_cast<unsigned>(m), t.c_str());
+                    if (!read_row(t, ncol, &V, "value", static_cast<unsigned>(m)))
                         continue;
-                    }
-                    if (r == -2) {
-                        std::printf("-> not enough entries in line\n");
-                        continue;
-                    }
                     if (mInpX == 5) {
                         const double z = V[imcz];
                         if (first) {
@@ -747,21 +756,9 @@ void ReadIn()
                 s.y.resize(n);
                 for (unsigned i = 0; i < n; ++i) {
                     const std::string q = "x[" + strg(i) + "] =" + strg(s.x[i]) + " -> ";
-                    for (;;) {
-                        const std::string t = sask(q);
-                        const int r = read_columns(t, ny, &V);
-                        if (r == -1) {
-                            std::printf(" could not extract y value no. %u from string [%s]\n",
-                                        static_cast<unsigned>(imcy), t.c_str());
-                            continue;
-                        }
-                        if (r == -2) {
-                            std::printf("-> not enough entries in line\n");
-                            continue;
-                        }
-                        s.y[i] = V[imcy];
-                        break;
-                    }
+                    while (!read_row(sask(q), ny, &V, "y value", static_cast<unsigned>(imcy)))
+                        ;
+                    s.y[i] = V[imcy];
                 }
             }
             d.VS.push_back(std::move(s));

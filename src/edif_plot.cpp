@@ -88,55 +88,41 @@ void round_axis(CRange* R, bool log)
     *R = CRange(rlo > 0 && rlo <= lo ? rlo : lo, std::isfinite(rhi) && rhi >= hi ? rhi : hi);
 }
 
-// Sets the automatic x range from the listed scans of the selected data
-// files; false when the plot cannot go on.
-bool auto_x_range()
+// Sets the automatic range of axis A (named by its letter in the messages)
+// from the listed scans of the selected data files, each giving the interval
+// of_scan finds in it; false when the plot cannot go on.
+template <class F> bool auto_range(CAxis* A, char letter, F of_scan)
 {
-    CAxis& X = NPlot::X;
-    X.R = CRange(2);
+    A->R = CRange(2);
     NOlm::IterateD it;
     while (COld* d = it()) {
         CList L;
         NOlm::FJSelGetNoask(it.SelNo(), &L);
         IListV<CScan> sc(&d->VS, &L);
         while (CScan* s = sc())
-            X.R *= scan_x_range(s->x, X.log);
+            A->R *= of_scan(*s);
     }
-    if (X.R.empty()) {
-        std::printf("x-range is empty\n");
+    if (A->R.empty()) {
+        std::printf("%c-range is empty\n", letter);
         return false;
     }
-    round_axis(&X.R, X.log);
-    if (X.R.empty()) {
-        std::printf("x-range emptied by round\n");
+    round_axis(&A->R, A->log);
+    if (A->R.empty()) {
+        std::printf("%c-range emptied by round\n", letter);
         return false;
     }
     return true;
 }
 
-// The same for y over the points within the x range.
+bool auto_x_range()
+{
+    return auto_range(&NPlot::X, 'x', [](const CScan& s) { return scan_x_range(s.x, NPlot::X.log); });
+}
+
+// y goes over the points within the x range.
 bool auto_y_range()
 {
-    CAxis& Y = NPlot::Y;
-    Y.R = CRange(2);
-    NOlm::IterateD it;
-    while (COld* d = it()) {
-        CList L;
-        NOlm::FJSelGetNoask(it.SelNo(), &L);
-        IListV<CScan> sc(&d->VS, &L);
-        while (CScan* s = sc())
-            Y.R *= s->get_yrange(NPlot::X.R, Y.log);
-    }
-    if (Y.R.empty()) {
-        std::printf("y-range is empty\n");
-        return false;
-    }
-    round_axis(&Y.R, Y.log);
-    if (Y.R.empty()) {
-        std::printf("y-range emptied by round\n");
-        return false;
-    }
-    return true;
+    return auto_range(&NPlot::Y, 'y', [](const CScan& s) { return s.get_yrange(NPlot::X.R, NPlot::Y.log); });
 }
 
 } // namespace

@@ -79,6 +79,21 @@ union RefValue {
 
 const char* ordinal(int n) { return n == 1 ? "1st" : n == 2 ? "2nd" : "3rd"; }
 
+// Whether an operator node may call f: a function of narg arguments that has
+// the handler the node calls; prints why not.
+template <class H> bool function_fits(const CFunc* f, int narg, H CFunc::*handler)
+{
+    if (!f) {
+        printf("PROG ERR: Function not found\n");
+        return false;
+    }
+    if (f->narg != narg || !(f->*handler)) {
+        printf("PROG ERR: CTree(%d) with conflicting #arg\n", narg);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ===========================================================================
@@ -407,50 +422,30 @@ CTree::CTree(CRef* r, CTree* a1) : typ(_FRF), arg1(a1), ref(r) { set_depth(); }
 
 CTree::CTree(CFunc* f, CTree* a1) : typ(_MONOP), fun(f), arg1(a1)
 {
-    if (!f) {
-        printf("PROG ERR: Function not found\n");
+    if (!function_fits(f, 1, &CFunc::fun1))
         typ = _NOTREE;
-    } else if (f->narg != 1 || !f->fun1) {
-        printf("PROG ERR: CTree(1) with conflicting #arg\n");
-        typ = _NOTREE;
-    }
     set_depth();
 }
 
 CTree::CTree(CFunc* f, CTree* a1, CTree* a2) : typ(_BINOP), fun(f), arg1(a1), arg2(a2)
 {
-    if (!f) {
-        printf("PROG ERR: Function not found\n");
+    if (!function_fits(f, 2, &CFunc::fun2))
         typ = _NOTREE;
-    } else if (f->narg != 2 || !f->fun2) {
-        printf("PROG ERR: CTree(2) with conflicting #arg\n");
-        typ = _NOTREE;
-    }
     set_depth();
 }
 
 CTree::CTree(CFunc* f, CTree* a1, CTree* a2, CTree* a3)
     : typ(_TEROP), fun(f), arg1(a1), arg2(a2), arg3(a3)
 {
-    if (!f) {
-        printf("PROG ERR: Function not found\n");
+    if (!function_fits(f, 3, &CFunc::fun3))
         typ = _NOTREE;
-    } else if (f->narg != 3 || !f->fun3) {
-        printf("PROG ERR: CTree(3) with conflicting #arg\n");
-        typ = _NOTREE;
-    }
     set_depth();
 }
 
 CTree::CTree(CFunc* f, CTree* a1, VCTree* va2) : typ(_OP_T_V), fun(f), arg1(a1), varg2(va2)
 {
-    if (!f) {
-        printf("PROG ERR: Function not found\n");
+    if (!function_fits(f, 2, &CFunc::fun2tv))
         typ = _NOTREE;
-    } else if (f->narg != 2 || !f->fun2tv) {
-        printf("PROG ERR: CTree(2) with conflicting #arg\n");
-        typ = _NOTREE;
-    }
     set_depth();
 }
 

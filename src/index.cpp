@@ -3,38 +3,28 @@
 #include "index.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 
 #include "list.h"
-
-namespace IndexDialog {
-const char* helptext =
-    "a list (a set of indices):\n    list:            <empty_list> | <finite_list> | <infinite_list>\n"
-    "    empty_list:      -\n    finite_list:     <range_with_skip> { , <range_with_skip> }\n"
-    "    infinite_list:   *\n    range_with_skip: <range> [ . <skip> ]\n"
-    "    range:           <bound> [ - <bound>]\n    skip:            (integer >= 1)\n"
-    "    bound:           * | (integer >= 0)\n";
-} // namespace IndexDialog
+#include "mystd.h"
 
 namespace {
 
-// Reads exactly one int from s: leading white space and a sign allowed,
-// nothing after the digits; values beyond int are refused.
-bool scan_int(const std::string& s, long long* v)
-{
-    const char* p = s.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long x = std::strtoll(p, &end, 10);
-    if (end == p || *end != '\0' || errno == ERANGE || x > INT_MAX || x < INT_MIN)
-        return false;
-    *v = x;
-    return true;
-}
+// An index set is written in the grammar of a list: its help text is the
+// list's, under a first line of its own.
+const std::string index_help =
+    std::string("a list (a set of indices):\n") + (std::strchr(CList::helptext, '\n') + 1);
+
+} // namespace
+
+namespace IndexDialog {
+const char* helptext = index_help.c_str();
+} // namespace IndexDialog
+
+namespace {
 
 // One parse: what to do with the values and the limits p0, pn. A real parse
 // checks every value against p0 <= v < p0 + pn (none is valid when pn is 0);
@@ -91,7 +81,7 @@ class Parser {
 
     bool Skipfactor(const std::string& s, long long* skip)
     {
-        if (!scan_int(s, skip) || *skip == 0) {
+        if (!mystd::scan_int(s, skip) || *skip == 0) {
             std::cout << "! invalid input: invalid skip factor [" << s << "]\n";
             return true;
         }
@@ -108,7 +98,7 @@ class Parser {
             return 1;
         }
         long long x;
-        if (!scan_int(s, &x) || x < 0) {
+        if (!mystd::scan_int(s, &x) || x < 0) {
             std::cout << "! invalid input: invalid list value [" << s << "]\n";
             return -1;
         }

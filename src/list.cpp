@@ -2,9 +2,7 @@
 #include "list.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <iostream>
 
 #include "mystd.h"
@@ -17,20 +15,6 @@ const char* CList::helptext =
     "    bound:           * | (integer >= 0)\n";
 
 namespace {
-
-// Reads exactly one int from s: leading white space and a sign allowed,
-// nothing after the digits; values beyond int are refused.
-bool scan_int(const std::string& s, long long* v)
-{
-    const char* p = s.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long x = std::strtoll(p, &end, 10);
-    if (end == p || *end != '\0' || errno == ERANGE || x > INT_MAX || x < INT_MIN)
-        return false;
-    *v = x;
-    return true;
-}
 
 // Cuts text at each ","; a "," at the very end adds no item.
 std::vector<std::string> split_items(const std::string& text)
@@ -118,7 +102,7 @@ void CList::Parse(const std::string& text)
             return 1;
         }
         long long x;
-        if (!scan_int(s, &x) || x < 0) {
+        if (!mystd::scan_int(s, &x) || x < 0) {
             fail("invalid list value", s, "\n");
             return -1;
         }
@@ -137,7 +121,7 @@ void CList::Parse(const std::string& text)
         if (dot != std::string::npos) {
             const std::string stext = item.substr(dot + 1);
             range = item.substr(0, dot);
-            if (!scan_int(stext, &skip) || skip < 1) {
+            if (!mystd::scan_int(stext, &skip) || skip < 1) {
                 fail("invalid skip factor", stext, "\n");
                 break;
             }

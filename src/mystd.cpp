@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <glob.h>
@@ -21,19 +24,26 @@ std::string printed(const char* buf, int n, std::size_t size)
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// Moves *p past leading white space and an optional sign, as the C library's
+// number conversions begin; true when the sign is "-".
+bool skip_space_and_sign(const char** p, const char* end)
+{
+    while (*p < end && is_space(**p))
+        ++*p;
+    if (*p >= end || (**p != '+' && **p != '-'))
+        return false;
+    const bool neg = **p == '-';
+    ++*p;
+    return neg;
+}
+
 enum class IntRead { none, too_big, ok };
 
 // Reads a decimal int the way the C library's "%d" conversion does, from p:
 // leading white space skipped, an optional sign, digits.
 IntRead parse_int(const char* p, const char* end, int* out)
 {
-    while (p < end && is_space(*p))
-        ++p;
-    bool neg = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        neg = *p == '-';
-        ++p;
-    }
+    const bool neg = skip_space_and_sign(&p, end);
     if (p >= end || !is_digit(*p))
         return IntRead::none;
     unsigned long long u = 0;
@@ -52,19 +62,30 @@ bool starts_nocase(const char* p, const char* end, const char* word)
     return true;
 }
 
+// The digits of a number in the format fmt from `digits` on into *v; p is
+// where the number's text begins (a hexadecimal one with its "0x"). A value
+// beyond the range of a double is read again by strtod, so that an overflow
+// gives infinity and an underflow zero or a subnormal. Returns the end of the
+// number, or null when there is none.
+const char* read_digits(const char* p, const char* digits, const char* end, std::chars_format fmt, double* v)
+{
+    auto [ptr, ec] = std::from_chars(digits, end, *v, fmt);
+    if (ec == std::errc::invalid_argument)
+        return nullptr;
+    if (ec == std::errc::result_out_of_range) {
+        std::string s(p, ptr);
+        *v = std::strtod(s.c_str(), nullptr);
+    }
+    return ptr;
+}
+
 // Reads a floating-point number with the syntax of the C library's strtod
 // (leading white space, optional sign, decimal or hexadecimal digits with an
 // optional exponent, inf, infinity, nan, nan(...)), without its locale.  Returns
 // the end of the number, or null when there is none.
 const char* parse_double(const char* p, const char* end, double* out)
 {
-    while (p < end && is_space(*p))
-        ++p;
-    bool neg = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        neg = *p == '-';
-        ++p;
-    }
+    const bool neg = skip_space_and_sign(&p, end);
     if (p >= end)
         return nullptr;
     double v = 0;
@@ -73,14 +94,9 @@ const char* parse_double(const char* p, const char* end, double* out)
                && (std::isxdigit(static_cast<unsigned char>(p[2]))
                    || (p[2] == '.' && end - p > 3 && std::isxdigit(static_cast<unsigned char>(p[3]))));
     if (hex) {
-        auto [ptr, ec] = std::from_chars(p + 2, end, v, std::chars_format::hex);
-        if (ec == std::errc::invalid_argument)
+        stop = read_digits(p, p + 2, end, std::chars_format::hex, &v);
+        if (!stop)
             return nullptr;
-        stop = ptr;
-        if (ec == std::errc::result_out_of_range) {
-            std::string s(p, ptr);
-            v = std::strtod(s.c_str(), nullptr);
-        }
     } else {
         // from_chars does not know "infinity" beyond "inf" in every library
         // version; spell the special words out here.
@@ -100,15 +116,9 @@ const char* parse_double(const char* p, const char* end, double* out)
         } else {
             if (!(is_digit(*p) || (*p == '.' && p + 1 < end && is_digit(p[1]))))
                 return nullptr;
-            auto [ptr, ec] = std::from_chars(p, end, v, std::chars_format::general);
-            if (ec == std::errc::invalid_argument)
+            stop = read_digits(p, p, end, std::chars_format::general, &v);
+            if (!stop)
                 return nullptr;
-            stop = ptr;
-            if (ec == std::errc::result_out_of_range) {
-                // Overflow gives infinity, underflow zero (or a subnormal).
-                std::string s(p, ptr);
-                v = std::strtod(s.c_str(), nullptr);
-            }
         }
     }
     *out = neg ? -v : v;
@@ -133,6 +143,22 @@ double scale_m(double m, long long e)
 }
 
 bool blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// The checks before a number is read from inp: 0 when it may be read, else
+// the refusal (-1 empty, -2 a first character not among `starts`) after its
+// message; what is the kind of number expected ("integer", "double").
+int check_start(std::string_view inp, const char* what, const char* starts)
+{
+    if (inp.empty()) {
+        std::printf("expecting %s, found empty input\n", what);
+        return -1;
+    }
+    if (!std::strchr(starts, inp[0]) || inp[0] == '\0') {
+        std::printf("expecting %s, found bad char[0] in [%.*s]\n", what, (int)inp.size(), inp.data());
+        return -2;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -165,14 +191,8 @@ namespace mystd {
 
 int any2int(std::string_view inp, int* val)
 {
-    if (inp.empty()) {
-        std::printf("expecting integer, found empty input\n");
-        return -1;
-    }
-    if (!std::strchr("+-0123456789", inp[0]) || inp[0] == '\0') {
-        std::printf("expecting integer, found bad char[0] in [%.*s]\n", (int)inp.size(), inp.data());
-        return -2;
-    }
+    if (const int refused = check_start(inp, "integer", "+-0123456789"))
+        return refused;
     int v;
     if (parse_int(inp.data(), inp.data() + inp.size(), &v) != IntRead::ok) {
         std::printf("expecting integer, sscanf failed\n");
@@ -184,14 +204,8 @@ int any2int(std::string_view inp, int* val)
 
 int any2dbl(std::string_view inp, double* val)
 {
-    if (inp.empty()) {
-        std::printf("expecting double, found empty input\n");
-        return -1;
-    }
-    if (!std::strchr("+-0123456789.", inp[0]) || inp[0] == '\0') {
-        std::printf("expecting double, found bad char[0] in [%.*s]\n", (int)inp.size(), inp.data());
-        return -2;
-    }
+    if (const int refused = check_start(inp, "double", "+-0123456789."))
+        return refused;
     const char* end = inp.data() + inp.size();
     double m;
     const char* p = parse_double(inp.data(), end, &m);
@@ -245,6 +259,18 @@ int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax, bool fo
             ++pos;
     }
     return 0;
+}
+
+bool scan_int(const std::string& s, long long* v)
+{
+    const char* p = s.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long x = std::strtoll(p, &end, 10);
+    if (end == p || *end != '\0' || errno == ERANGE || x > INT_MAX || x < INT_MIN)
+        return false;
+    *v = x;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

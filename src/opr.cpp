@@ -234,6 +234,25 @@ COld copy_but(const COld& in, CRef::TVar var)
     return out;
 }
 
+// Asks the function of ox, oy, oz<n> and oz+ and parses it into *T; false
+// (after any message) when there is nothing to do.
+bool ask_function(std::string* expr, CTree* T)
+{
+    *expr = sask("Function ?");
+    return !expr->empty() && parse(*expr, T);
+}
+
+// Where the results of an edit go, once its iterator holds the selection:
+// true, the files change in place (overwrite mode); false, the new files
+// become the new selection.
+bool start_results()
+{
+    if (NOlm::overwrite)
+        return true;
+    NOlm::SelNew();
+    return false;
+}
+
 } // namespace
 
 namespace NOperate {
@@ -245,17 +264,13 @@ void Pointwise(const std::string& llabel)
         printf("! invalid left-hand side %s\n", llabel.c_str());
         return;
     }
-    const std::string expr = sask("Function ?");
-    if (expr.empty())
-        return;
+    std::string expr;
     CTree T;
-    if (!parse(expr, &T))
+    if (!ask_function(&expr, &T))
         return;
 
     NOlm::IterateD it;
-    const bool inplace = NOlm::overwrite;
-    if (!inplace)
-        NOlm::SelNew();
+    const bool inplace = start_results();
 
     COld copy;
     std::vector<double> vals;
@@ -315,17 +330,13 @@ void Pointwise(const std::string& llabel)
 
 void NewZ()
 {
-    const std::string expr = sask("Function ?");
-    if (expr.empty())
-        return;
+    std::string expr;
     CTree T;
-    if (!parse(expr, &T))
+    if (!ask_function(&expr, &T))
         return;
 
     NOlm::IterateD it;
-    const bool inplace = NOlm::overwrite;
-    if (!inplace)
-        NOlm::SelNew();
+    const bool inplace = start_results();
 
     COld copy;
     while (COld* fin = it()) {
@@ -370,8 +381,7 @@ void Select(bool askdelete)
         return;
 
     NOlm::IterateEle it;
-    if (!NOlm::overwrite)
-        NOlm::SelNew();
+    start_results();
 
     const std::string doc = (askdelete ? "delete " : "retain ") + expr;
     std::vector<double> vals;

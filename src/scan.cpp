@@ -325,45 +325,52 @@ int CScan::Save(FILE* fd, const std::string& fmt) const
     return out.finish();
 }
 
+namespace {
+
+// Reads a head line of a stored scan: the label (four characters, "Z   " or
+// "XY  "; what names it in the messages) and a count into *m. False after a
+// message when the line is not there.
+bool read_head(FILE* fd, const char* label, const char* what, unsigned* m)
+{
+    char got[5] = {0, 0, 0, 0, 0};
+    const int rc = std::fscanf(fd, "%4c%u\n", got, m);
+    if (rc < 2) {
+        std::printf("! expecting %s head line, found %d entries\n", what, rc);
+        return false;
+    }
+    if (std::strcmp(got, label)) {
+        std::printf("! found [%s] in %s head line\n", got, what);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int CScan::Load(FILE* fd, unsigned nz)
 {
     Clear();
-    char label[5] = {0, 0, 0, 0, 0};
     unsigned m = 0;
-    int rc = std::fscanf(fd, "%4c%u\n", label, &m);
-    if (rc < 2) {
-        std::printf("! expecting Z head line, found %d entries\n", rc);
+    if (!read_head(fd, "Z   ", "Z", &m))
         return -1;
-    }
-    if (std::strcmp(label, "Z   ")) {
-        std::printf("! found [%s] in Z head line\n", label);
-        return -1;
-    }
     if (m != nz) {
         std::printf("! found %u Z entries, expecting %u\n", m, nz);
         return -1;
     }
     for (unsigned k = 0; k < nz; ++k) {
         double v;
-        rc = std::fscanf(fd, "%lg\n", &v);
+        const int rc = std::fscanf(fd, "%lg\n", &v);
         if (rc != 1) {
             std::printf("! expecting z value, found %d entries\n", rc);
             return -1;
         }
         z.push_back(v);
     }
-    rc = std::fscanf(fd, "%4c%u\n", label, &m);
-    if (rc < 2) {
-        std::printf("! expecting XY head line, found %d entries\n", rc);
+    if (!read_head(fd, "XY  ", "XY", &m))
         return -1;
-    }
-    if (std::strcmp(label, "XY  ")) {
-        std::printf("! found [%s] in XY head line\n", label);
-        return -1;
-    }
     for (unsigned i = 0; i < m; ++i) {
         double xv, yv;
-        rc = std::fscanf(fd, "%lg %lg\n", &xv, &yv);
+        const int rc = std::fscanf(fd, "%lg %lg\n", &xv, &yv);
         if (rc != 2) {
             std::printf("! expecting xy pair, found %d entries\n", rc);
             return -1;

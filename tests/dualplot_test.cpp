@@ -780,6 +780,19 @@ TEST_F(PlotCommandTest, OnlyCurvesWithAutomaticXRange)
     EXPECT_EQ("", gp.Read());
 }
 
+TEST_F(PlotCommandTest, NoDataPointInTheXRangeLeavesTheYRangeEmpty)
+{
+    AddData();
+    NPlot::X.R = CRange(20, 30);
+    FakeGnuplot gp;
+    Type("0-1\n");
+    CaptureStdout();
+    NEdif::Plot(false);
+    const std::string out = GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("y-range is empty\n")) << out;
+    EXPECT_EQ("", gp.Read());
+}
+
 TEST_F(PlotCommandTest, CurveOnALogAxisIsSampledGeometrically)
 {
     AddCurve("x", {});

@@ -709,13 +709,16 @@ TEST_F(Edif, ReadInYColumnsStepThroughAHeader)
     const std::string typed = "h\nx ()\ny ()\nB (T)\n2\n3\n1\n2\n1\n2\n"
                               "0 0.1 0.2\n"
                               "1\n2\n2\n0\n2\n"
-                              "0 5 6\n7\n0 7 8\n"
+                              "0 5 6\n7\n0 x\n0 7 8\n"
                               "0 0.1 0.2\n"
                               "1\n\n\n\n\n"
                               "0 9 10\n0 11 12\n";
     const std::string out = run(NEdif::ReadIn, typed);
     EXPECT_TRUE(has(out, "DEBUG 2\n")) << out;
     EXPECT_TRUE(has(out, "Enter 2 lines with y values:\nx[0] =0 ->  x[1] =2 ->  -> not enough entries in line\n"))
+        << out;
+    EXPECT_TRUE(has(out, "x[1] =2 ->  ! str2vec: invalid value [x] at pos 2 in [0 x]\n"
+                         " could not extract y value no. 1 from string [0 x]\n"))
         << out;
     ASSERT_EQ(NOlm::MOM.size(), 1u);
     const COld* d = D(0);

@@ -567,6 +567,27 @@ class WholeScan : public ExprFiles {
         d.VS.push_back(CScan(CGrid(std::vector<double>{2.0}), {5.0}, {0, 0}));
         NOlm::MOM.emplace_back(std::make_unique<COld>(d));
     }
+
+    // Scan j of file 2 evaluated point by point and as a whole: the results,
+    // the values and what each printed.
+    struct BothWays {
+        int loop_rc, whole_rc;
+        std::vector<double> loop, whole;
+        std::string loop_out, whole_out;
+    };
+    static BothWays both_ways(const CTree& T, unsigned j)
+    {
+        COlo* f = NOlm::MOM[2].P();
+        const unsigned n = NOlm::MOM[2].D()->VS[j].size();
+        BothWays b;
+        CaptureStdout();
+        b.loop_rc = point_loop(T, f, 2, j, n, &b.loop);
+        b.loop_out = GetCapturedStdout();
+        CaptureStdout();
+        b.whole_rc = T.tree_vals(&b.whole, f, 2, j, n);
+        b.whole_out = GetCapturedStdout();
+        return b;
+    }
 };
 
 TEST_F(WholeScan, SameValuesAsThePointLoop)
@@ -582,21 +603,13 @@ TEST_F(WholeScan, SameValuesAsThePointLoop)
         "y[, , ni-1-i]",   // reversed
         "f[1](x) + p0[1,0]", "x[,,i] * y[2]", "z5",
     };
-    COlo* f = NOlm::MOM[2].P();
     for (const char* e : exprs) {
         CTree T = parse(e);
         for (unsigned j = 0; j < 3; ++j) {
-            unsigned n = NOlm::MOM[2].D()->VS[j].size();
-            std::vector<double> loop, whole;
-            CaptureStdout();
-            int rl = point_loop(T, f, 2, j, n, &loop);
-            std::string out_loop = GetCapturedStdout();
-            CaptureStdout();
-            int rw = T.tree_vals(&whole, f, 2, j, n);
-            std::string out_whole = GetCapturedStdout();
-            EXPECT_EQ(rw, rl) << e << " scan " << j;
-            EXPECT_TRUE(same_bits(whole, loop)) << e << " scan " << j;
-            EXPECT_EQ(out_whole, out_loop) << e << " scan " << j;
+            const BothWays b = both_ways(T, j);
+            EXPECT_EQ(b.whole_rc, b.loop_rc) << e << " scan " << j;
+            EXPECT_TRUE(same_bits(b.whole, b.loop)) << e << " scan " << j;
+            EXPECT_EQ(b.whole_out, b.loop_out) << e << " scan " << j;
         }
     }
 }
@@ -628,22 +641,14 @@ std::string random_expr(std::mt19937& rng, int depth)
 TEST_F(WholeScan, RandomExpressionsSameValuesAsThePointLoop)
 {
     std::mt19937 rng(4711);
-    COlo* f = NOlm::MOM[2].P();
     for (int n = 0; n < 300; ++n) {
         std::string e = random_expr(rng, 4);
         CTree T = parse(e);
         for (unsigned j = 0; j < 3; ++j) {
-            unsigned np = NOlm::MOM[2].D()->VS[j].size();
-            std::vector<double> loop, whole;
-            CaptureStdout();
-            int rl = point_loop(T, f, 2, j, np, &loop);
-            std::string out_loop = GetCapturedStdout();
-            CaptureStdout();
-            int rw = T.tree_vals(&whole, f, 2, j, np);
-            std::string out_whole = GetCapturedStdout();
-            ASSERT_EQ(rw, rl) << e;
-            ASSERT_TRUE(same_bits(whole, loop)) << e;
-            ASSERT_EQ(out_whole, out_loop) << e;
+            const BothWays b = both_ways(T, j);
+            ASSERT_EQ(b.whole_rc, b.loop_rc) << e;
+            ASSERT_TRUE(same_bits(b.whole, b.loop)) << e;
+            ASSERT_EQ(b.whole_out, b.loop_out) << e;
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "index.h"
 #include "readln.h"
+#include "typed_input.h"
 
 namespace {
 
@@ -243,6 +244,16 @@ TEST(IndexSetIterator, Walks)
     EXPECT_FALSE(none(&v));
 }
 
+TEST(IndexDialog, HelpTextIsTheListGrammarUnderItsOwnFirstLine)
+{
+    EXPECT_STREQ(IndexDialog::helptext,
+                 "a list (a set of indices):\n    list:            <empty_list> | <finite_list> | <infinite_list>\n"
+                 "    empty_list:      -\n    finite_list:     <range_with_skip> { , <range_with_skip> }\n"
+                 "    infinite_list:   *\n    range_with_skip: <range> [ . <skip> ]\n"
+                 "    range:           <bound> [ - <bound>]\n    skip:            (integer >= 1)\n"
+                 "    bound:           * | (integer >= 0)\n");
+}
+
 TEST(IndexDialog, Decode)
 {
     std::string r = "old";
@@ -258,18 +269,7 @@ TEST(IndexDialog, Decode)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "! invalid input: invalid interval [3-1]\n");
 }
 
-class IndexAsk : public testing::Test {
-  protected:
-    std::istringstream in;
-    void feed(const std::string& text)
-    {
-        in.str(text);
-        in.clear();
-        NRead::clear();
-        NRead::set_source(&in);
-    }
-    void TearDown() override { NRead::set_source(nullptr); }
-};
+class IndexAsk : public TypedInput {};
 
 TEST_F(IndexAsk, AsksAndParses)
 {

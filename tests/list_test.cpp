@@ -9,6 +9,7 @@
 #include "list.h"
 #include "mystd.h"
 #include "readln.h"
+#include "typed_input.h"
 
 namespace {
 
@@ -257,22 +258,17 @@ TEST(List, DecoderAndCheck)
     EXPECT_TRUE(list_lim_check(&deferred, &lims));
 }
 
-class ListAsk : public testing::Test {
+class ListAsk : public TypedInput {
   protected:
-    std::istringstream in;
     std::string ask(const std::string& text, const CList& def, bool defflag, const CLimits& lims, CList* got)
     {
-        in.str(text);
-        in.clear();
-        NRead::clear();
-        NRead::set_source(&in);
+        feed(text);
         testing::internal::CaptureStdout();
         CList L;
         *got = L.Ask("Scans", defflag, def, lims);
         EXPECT_EQ(L.V, got->V);
         return testing::internal::GetCapturedStdout();
     }
-    void TearDown() override { NRead::set_source(nullptr); }
 };
 
 TEST_F(ListAsk, DefaultsAndLimits)

@@ -9,6 +9,7 @@
 
 #include "mystd.h"
 #include "readln.h"
+#include "typed_input.h"
 #include "range.h"
 
 namespace {
@@ -288,18 +289,7 @@ TEST(Range, Conversions)
     }
 }
 
-class RangeAsk : public testing::Test {
-  protected:
-    std::istringstream in;
-    void feed(const std::string& text)
-    {
-        in.str(text);
-        in.clear();
-        NRead::clear();
-        NRead::set_source(&in);
-    }
-    void TearDown() override { NRead::set_source(nullptr); }
-};
+class RangeAsk : public TypedInput {};
 
 TEST_F(RangeAsk, ReadsTheRestOfTheLine)
 {
