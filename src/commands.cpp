@@ -438,6 +438,9 @@ void Turn(std::string cmd)
         c->handler(rest);
     } else {
         printf("!! not implemented yet: %s\n", cmd.c_str());
+        // The answers typed ahead for this command must not run as
+        // commands of their own.
+        NRead::clear();
     }
     NOlm::overwrite = false;
 }

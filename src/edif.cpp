@@ -743,13 +743,18 @@ void ReadIn()
                         ;
                 }
             } else if (ymode == 2) {
+                // Asked again while the count differs; a dialogue that ends
+                // without values (such as 0 entries) ends the input, keeping
+                // the scans finished before.
                 for (;;) {
                     ygrid.Ask("y", n);
-                    if (ygrid.size() == n)
+                    if (ygrid.size() == n || ygrid.size() == 0)
                         break;
                     std::printf("! the y grid has %u values, but there are %u x values\n",
                                 ygrid.size(), n);
                 }
+                if (ygrid.size() == 0)
+                    break;
                 ygrid.AsVec(&s.y);
             } else if (ymode == 3) {
                 std::printf("Enter %u lines with y values:\n", n);

@@ -738,6 +738,13 @@ TEST_F(Edif, ReadInRefusesAYGridOfOtherLength)
     ASSERT_EQ(NOlm::MOM.size(), 1u);
     EXPECT_EQ(D(0)->VS[0].y, (std::vector<double>{4, 4, 4}));
     EXPECT_EQ(D(0)->VS[0].x.size(), 3u);
+
+    // A y grid dialogue that ends without values (0 entries) ends the input
+    // instead of asking for ever.
+    const std::string quit = "g\nx ()\ny ()\n\\\n2\n2\n3\n1\n2\n3\nq\n0\n2\n4\n0\n0\n";
+    const std::string out2 = run(NEdif::ReadIn, quit);
+    EXPECT_TRUE(has(out2, "! the y grid has 2 values, but there are 3 x values\n")) << out2;
+    EXPECT_EQ(NOlm::MOM.size(), 1u);
 }
 
 TEST_F(Edif, ReadInEndsWithoutAFile)
