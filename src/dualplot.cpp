@@ -319,6 +319,8 @@ void flush_pending(int wait_ms)
         gp_stalled = false;
         return;
     }
+    if (wait_ms == 0)
+        return;  // not waited for: sent with the next command or gp_flush
     if (!gp_stalled) {
         std::printf("SEVERE gnuplot does not read its commands - they are held back until it does\n");
         std::fflush(stdout);
@@ -572,9 +574,36 @@ void gp_write(const std::string& cmd)
 {
     if (gp_fifo < 0)
         return;
+    if (cmd.rfind("plot ", 0) == 0) {
+        // Every scan of a plot sends the whole plot anew. While gnuplot is
+        // still busy with an earlier one, a newer plot supersedes the plot
+        // commands that wait at the end of the text it has not taken yet
+        // (never the first line, which may be half sent), and the program
+        // does not wait for it: a plot of many scans then costs gnuplot
+        // one drawing instead of one per scan. gp_flush sends what is left.
+        for (;;) {
+            const std::size_t first_nl = gp_pending.find('\n');
+            if (first_nl == std::string::npos || first_nl + 1 == gp_pending.size())
+                break;
+            const std::size_t start = gp_pending.rfind('\n', gp_pending.size() - 2) + 1;
+            if (start <= first_nl || gp_pending.compare(start, 5, "plot ") != 0)
+                break;
+            gp_pending.erase(start);
+        }
+        gp_pending += cmd;
+        gp_pending += '\n';
+        flush_pending(0);
+        return;
+    }
     gp_pending += cmd;
     gp_pending += '\n';
     flush_pending(gp_stalled ? stalled_wait_ms : write_wait_ms);
+}
+
+void gp_flush()
+{
+    if (gp_fifo >= 0)
+        flush_pending(gp_stalled ? stalled_wait_ms : write_wait_ms);
 }
 
 void Dialog()

@@ -76,6 +76,9 @@ void Tekx();
 // next time. A gnuplot that has gone away is reported once with a "SEVERE"
 // line; afterwards commands are dropped. Nothing happens without a pipe.
 void gp_write(const std::string& cmd);
+// Sends what gnuplot has not taken yet, with the same bounded wait; a plot
+// command that gnuplot was still too busy for is sent here at the latest.
+void gp_flush();
 
 // "gd": passes typed lines to gnuplot until a line beginning with "q".
 void Dialog();

@@ -201,6 +201,7 @@ void Plot(bool add)
         }
         NPlot::Tekx();
     }
+    NPlot::gp_flush();
 }
 
 } // namespace NEdif

@@ -621,6 +621,30 @@ TEST_F(PlotTest, CommandsHeldBackWhileGnuplotDoesNotReadArriveInOrder)
     EXPECT_TRUE(got == want);
 }
 
+// While gnuplot is still busy, a newer plot supersedes the plot commands
+// that wait behind the one being sent, without waiting and without a stall
+// message; the last plot arrives whole, after the first, with gp_flush.
+TEST_F(PlotTest, BusyGnuplotGetsOnlyTheNewestPlot)
+{
+    FakeGnuplot gp;
+    const std::string big = "plot " + std::string(100000, 'b');  // more than the pipe holds
+    CaptureStdout();
+    NPlot::gp_write(big);
+    NPlot::gp_write("plot 1");
+    NPlot::gp_write("plot 2");
+    NPlot::gp_write("plot 3");
+    EXPECT_EQ("", GetCapturedStdout());
+    const std::string want = big + "\nplot 3\n";
+    std::string got;
+    std::thread reader([&] { got = ReadBytes(gp.rd, want.size()); });
+    CaptureStdout();
+    NPlot::gp_flush();
+    reader.join();
+    EXPECT_EQ("", GetCapturedStdout());
+    EXPECT_EQ(want.size(), got.size());
+    EXPECT_TRUE(got == want);
+}
+
 TEST_F(PlotTest, GnuplotGoneIsReportedOnceAndDoesNotKill)
 {
     FakeGnuplot gp;
