@@ -36,9 +36,11 @@ namespace {
 // ---------------------------------------------------------------------------
 // Numbers as the C library's formatted input reads them.
 
+// A blank, tab, line end, vertical tab, form feed or carriage return: the
+// last five are the codes 9 to 13.
 bool IsSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -311,8 +313,12 @@ class Reader {
     bool SkipSpace()
     {
         for (;;) {
-            while (pos_ < len_ && IsSpace(buf_[pos_]))
-                ++pos_;
+            const char* b = buf_.data();
+            const char* p = b + pos_;
+            const char* e = b + len_;
+            while (p < e && IsSpace(*p))
+                ++p;
+            pos_ = static_cast<size_t>(p - b);
             if (pos_ < len_)
                 return true;
             if (!Fill(1))
