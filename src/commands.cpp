@@ -15,6 +15,7 @@
 #include "olm.h"
 #include "opr.h"
 #include "readln.h"
+#include "special1.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ const std::vector<Command> kTable = {
     {".", Match::Exact, [](const std::string&) { NCalc::Calculator(); }},
     {"_", Match::Exact, nullptr, kHelpUnderscore},
     {"_fc", Match::Exact, nullptr},  // NSpecial::FourierCosine
-    {"_km", Match::Exact, nullptr},  // NSpecial::SimulateTaks
+    {"_km", Match::Exact, [](const std::string&) { NSpecial::SimulateTaks(); }},
 
     // the end of the run, compared last
     {"qui", Match::Exact, QuitRun},

@@ -1,0 +1,292 @@
+// The mosaic-crystal Monte-Carlo simulation (_km).
+#include "special1.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "asi.h"
+#include "coord.h"
+#include "rng.h"
+#include "scan.h"
+
+namespace NSpecial {
+
+SimulateTaksAnswers SimulateTaks_answers;
+
+namespace {
+
+// The length of the lattice vector of a mosaic block, and its square.
+constexpr double kT = 1.872999;
+constexpr double kT2 = 3.5081252540010004;
+// The wave number of the outgoing beam at zero offset.
+constexpr double kKf = 1.00195;
+// The wave number per unit of chopper speed.
+constexpr double kKvPerSpeed = 0.001587;
+
+// The trace goes out in blocks of this size, never line by line.
+constexpr size_t kBlock = size_t(1) << 18;
+// Room for the longest line: an index and six numbers of at most 330
+// characters each.
+constexpr size_t kLineRoom = 8 * 330;
+
+class TraceBuffer {
+  public:
+    explicit TraceBuffer(FILE* f) : f_(f), buf_(f ? kBlock : 0) {}
+    ~TraceBuffer() { flush(); }
+    TraceBuffer(const TraceBuffer&) = delete;
+    TraceBuffer& operator=(const TraceBuffer&) = delete;
+
+    bool on() const { return f_ != nullptr; }
+    // Where the next line goes, with room for kLineRoom characters.
+    char* line()
+    {
+        if (n_ + kLineRoom > buf_.size())
+            flush();
+        return buf_.data() + n_;
+    }
+    void done(char* end) { n_ = static_cast<size_t>(end - buf_.data()); }
+    void flush()
+    {
+        if (f_ && n_)
+            std::fwrite(buf_.data(), 1, n_, f_);
+        n_ = 0;
+    }
+
+  private:
+    FILE* f_;
+    std::vector<char> buf_;
+    size_t n_ = 0;
+};
+
+// The two digits of 0 to 99.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of n, right-aligned in at least width characters.
+char* PutUnsigned(char* p, uint64_t n, int width)
+{
+    char tmp[24];
+    int len = 0;
+    do {
+        tmp[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (int i = len; i < width; ++i)
+        *p++ = ' ';
+    while (len)
+        *p++ = tmp[--len];
+    return p;
+}
+
+// The interference weight of a block of m cells along one axis for the
+// mismatch qa: m (sin u / u)^2 with u = m qa, and m where u vanishes.
+inline double BlockWeight(double m, double qa)
+{
+    const double u = m * qa;
+    if (std::fabs(u) < 1e-20)
+        return m;
+    const double f = std::sin(u) / u;
+    return m * (f * f);
+}
+
+void AskAll(SimulateTaksAnswers* a)
+{
+    a->nMC = iask("# Monte-Carlo steps", a->nMC);
+    a->nL = iask("# mosaic layers", a->nL);
+    a->vel = dask("chopper speed", a->vel);
+    a->mosa[0] = iask("mosaic size in x", a->mosa[0]);
+    a->mosa[1] = iask("mosaic size in y", a->mosa[1]);
+    a->mosa[2] = iask("mosaic size in z", a->mosa[2]);
+    a->sx = dask("mosaic spread in x", a->sx);
+    a->sy = dask("mosaic spread in y", a->sy);
+    a->dx = dask("incoming divergence in x", a->dx);
+    a->dy = dask("incoming divergence in y", a->dy);
+    a->nX = iask("# outgoing x angles", a->nX);
+    a->wX = dask("outgoing x angle spread", a->wX);
+    a->nY = iask("# outgoing y angles", a->nY);
+    a->wY = dask("outgoing y angle spread", a->wY);
+}
+
+}  // namespace
+
+SimulOut::SimulOut(double x, double y, double dE)
+{
+    const double c = kSimulCos, s = kSimulSin;
+    afx = std::sin(x);
+    afy = std::sin(y);
+    afz = std::sqrt(1 - afx * afx - afy * afy);
+    bfx = -c * afx + s * afz;
+    bfy = afy;
+    bfz = -s * afx - c * afz;
+    kfE = dE + kKf;
+    count = 0;
+}
+
+char* PutFixed12_7(char* p, double v)
+{
+    // The fast way rounds |v| * 1e7 to the nearest integer. Below 1e5 the
+    // product is off by at most 2^-14 from its exact value, so only a
+    // fraction within 2^-10 of one half could round the other way than the
+    // exact decimal value does; those, and everything large or not finite,
+    // go through the C library.
+    const double a = std::fabs(v);
+    if (a < 1e5) {
+        const double pr = a * 1e7;
+        const double fl = std::floor(pr);
+        const double d = (pr - fl) - 0.5;
+        if (std::fabs(d) > 0x1p-10) {
+            const uint64_t n = static_cast<uint64_t>(fl) + (d > 0 ? 1 : 0);
+            const uint32_t ip = static_cast<uint32_t>(n / 10000000);
+            const uint32_t fp = static_cast<uint32_t>(n % 10000000);
+            const bool neg = std::signbit(v);
+            int nd = 1;  // digits of the integer part (at most 6)
+            for (uint32_t t = ip; t >= 10; t /= 10)
+                ++nd;
+            for (int i = neg + nd + 8; i < 12; ++i)
+                *p++ = ' ';
+            if (neg)
+                *p++ = '-';
+            for (int i = nd - 1, t = static_cast<int>(ip); i >= 0; --i, t /= 10)
+                p[i] = static_cast<char>('0' + t % 10);
+            p += nd;
+            *p++ = '.';
+            *p++ = static_cast<char>('0' + fp / 1000000);
+            const uint32_t r = fp % 1000000;
+            std::memcpy(p, kPairs + 2 * (r / 10000), 2);
+            std::memcpy(p + 2, kPairs + 2 * (r / 100 % 100), 2);
+            std::memcpy(p + 4, kPairs + 2 * (r % 100), 2);
+            return p + 6;
+        }
+    }
+    char tmp[400];
+    const int len = std::snprintf(tmp, sizeof tmp, "%12.7f", v);
+    std::memcpy(p, tmp, static_cast<size_t>(len));
+    return p + len;
+}
+
+int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
+{
+    // Without x or without y angles there are no bins and no scans.
+    const bool any = P.nX > 0 && P.nY > 0;
+    const long nX = any ? P.nX : 0, nY = any ? P.nY : 0;
+    if (nX * nY > kSimulMaxBins) {
+        std::printf("! too many outgoing directions: %d x %d exceeds the limit of %ld\n", P.nX, P.nY,
+                    kSimulMaxBins);
+        return -1;
+    }
+    TraceBuffer tb(trace);
+
+    const double kv = P.vel * kKvPerSpeed;
+    if (tb.on()) {
+        char* l = tb.line();
+        tb.done(l + std::sprintf(l, "kv = %f\n", kv));
+    }
+
+    COld f;
+    f.name = "simul";
+    f.xco = CCoord("kfx", "");
+    f.yco = CCoord("cnts", "");
+    f.ZCo = {CCoord("kfx", "")};
+    f.RPar = {CParam("totMC", "", static_cast<double>(P.nMC) * P.nL),
+              CParam("mosa-x", "", P.mosa[0]),
+              CParam("mosa-y", "", P.mosa[1]),
+              CParam("mosa-z", "", P.mosa[2]),
+              CParam("diverg-x", "", P.dx),
+              CParam("diverg-y", "", P.dy),
+              CParam("speed", "m/s", P.vel)};
+
+    std::vector<SimulOut> bins;
+    bins.reserve(static_cast<size_t>(nX * nY));
+    for (long jY = 0; jY < nY; ++jY)
+        for (long jX = 0; jX < nX; ++jX) {
+            const double ax = nX >= 2 ? -P.wX + 2 * P.wX * jX / (nX - 1) : 0;
+            const double ay = nY >= 2 ? jY * P.wY / (nY - 1) : 0;
+            bins.emplace_back(ax, ay, 0);
+        }
+
+    const double c = kSimulCos, s = kSimulSin;
+    const double m0 = P.mosa[0], m1 = P.mosa[1], m2 = P.mosa[2];
+    for (int iMC = 0; iMC < P.nMC; ++iMC) {
+        double scattered = 0;
+        const double wgt = 1.0 / P.nMC / P.nL;
+        for (int iL = 0; iL < P.nL; ++iL) {
+            // The draws in this order: aix, aiy, tx, ty.
+            const double aix = NRNG::uniform(-P.dx, P.dx);
+            const double aiy = NRNG::uniform(-P.dy, P.dy);
+            const double aiz = std::sqrt(1 - aix * aix - aiy * aiy);
+            const double bix = c * aix + s * aiz, biy = aiy, biz = -s * aix + c * aiz;
+            const double tx = NRNG::gaussian(1, 4) * (P.sx * kT);
+            const double ty = NRNG::gaussian(1, 4) * (P.sy * kT);
+            const double tz = std::sqrt(kT2 - tx * tx - ty * ty);
+            const double bkv = bix * kv;
+            // The lattice vector ends every line of this layer: made once.
+            char tail[4 * 330];
+            size_t ntail = 0;
+            if (tb.on()) {
+                char* e = tail;
+                *e++ = ' ';
+                for (double v : {tx, ty, tz}) {
+                    *e++ = ' ';
+                    e = PutFixed12_7(e, v);
+                }
+                *e++ = '\n';
+                ntail = static_cast<size_t>(e - tail);
+            }
+            for (size_t k = 0; k < bins.size(); ++k) {
+                SimulOut& b = bins[k];
+                const double kiE = std::sqrt(bkv * bkv + b.kfE * b.kfE + 2 * b.bfx * kv) - bkv;
+                const double px = kiE * bix - b.kfE * b.bfx;
+                const double py = kiE * biy - b.kfE * b.bfy;
+                const double pz = kiE * biz - b.kfE * b.bfz;
+                if (tb.on()) {
+                    char* e = PutUnsigned(tb.line(), k, 3);
+                    for (double v : {px, py, pz}) {
+                        *e++ = ' ';
+                        e = PutFixed12_7(e, v);
+                    }
+                    std::memcpy(e, tail, ntail);
+                    tb.done(e + ntail);
+                }
+                const double trans =
+                    BlockWeight(m0, px - tx) * BlockWeight(m1, py - ty) * BlockWeight(m2, pz - tz);
+                b.count += wgt * trans;
+                scattered += wgt * trans;
+            }
+        }
+        if (tb.on()) {
+            char* l = tb.line();
+            tb.done(l + std::sprintf(l, "%4i scattered %9.6g\n", iMC, scattered));
+        }
+    }
+    tb.flush();
+
+    for (long j = 0; j < nY; ++j) {
+        CScan sc;
+        sc.z = {bins[j * nX].afy};
+        for (long i = 0; i < nX; ++i)
+            sc.push_back(bins[j * nX + i].afx, bins[j * nX + i].count);
+        f.VS.push_back(std::move(sc));
+    }
+    *out = std::move(f);
+    return 0;
+}
+
+void SimulateTaks()
+{
+    SimulateTaksAnswers& a = SimulateTaks_answers;
+    do
+        AskAll(&a);
+    while (iask("ok", 1) == 0);
+
+    COld f;
+    if (Simulate(a, stdout, &f))
+        return;
+    NOlm::SelNew();
+    NOlm::OloAdd(&f);
+}
+
+}  // namespace NSpecial

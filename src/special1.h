@@ -1,0 +1,79 @@
+// special1.h: the mosaic-crystal Monte-Carlo simulation (_km).
+//
+// A slightly divergent incoming beam is scattered by a moving mosaic crystal
+// into a grid of outgoing directions. Each Monte-Carlo step draws, per mosaic
+// layer, an incoming direction within the divergence and a lattice vector t
+// of length 1.872999 tilted at random by the mosaic spread; every outgoing
+// direction bin then gets the interference weight of a mosaic block of the
+// given size for the mismatch between its scattering vector and t. The
+// result is the data file "simul": one scan per outgoing vertical angle, the
+// accumulated weight over the horizontal component of the outgoing
+// direction.
+#pragma once
+
+#include <array>
+#include <cstdio>
+
+#include "olm.h"
+
+namespace NSpecial {
+
+// The parameters of the simulation, remembered for the whole run; each is
+// asked with its current value as default. `= {}` restores the initial
+// values.
+struct SimulateTaksAnswers {
+    int nMC = 100;                          // "# Monte-Carlo steps"
+    int nL = 1000;                          // "# mosaic layers"
+    double vel = 0;                         // "chopper speed" (m/s)
+    std::array<int, 3> mosa{300, 300, 300}; // "mosaic size in x", "... y", "... z"
+    double sx = 0.09;                       // "mosaic spread in x"
+    double sy = 0.03;                       // "mosaic spread in y"
+    double dx = 0.03;                       // "incoming divergence in x"
+    double dy = 0.03;                       // "incoming divergence in y"
+    int nX = 20;                            // "# outgoing x angles"
+    double wX = 0.2;                        // "outgoing x angle spread"
+    int nY = 2;                             // "# outgoing y angles"
+    double wY = 0.1;                        // "outgoing y angle spread"
+};
+extern SimulateTaksAnswers SimulateTaks_answers;
+
+// The most outgoing-direction bins (# outgoing x angles times # outgoing y
+// angles) that a simulation accepts.
+inline constexpr long kSimulMaxBins = 1000000;
+
+// The rotation from the laboratory into the crystal frame:
+// c = 1.872999 / (2 * 1.00195), s = sqrt(1 - c * c).
+inline constexpr double kSimulCos = 0.9346768800838366;
+inline constexpr double kSimulSin = 0.3554984245207639;
+
+// One outgoing-direction bin.
+class SimulOut {
+  public:
+    double afx, afy, afz;  // the outgoing unit vector
+    double kfE;            // the outgoing wave number
+    double bfx, bfy, bfz;  // the outgoing vector in the crystal frame
+    double count;          // the accumulated weight
+
+    // From the horizontal and vertical angle (radians) and an offset of the
+    // wave number from 1.00195; count 0.
+    SimulOut(double x, double y, double dE);
+};
+
+// _km: asks the fourteen parameters in the order of SimulateTaksAnswers and
+// then "ok" (default 1; 0 asks all of them again), runs Simulate with the
+// trace on standard output, and adds "simul" as the only selected file.
+void SimulateTaks();
+
+// Runs the simulation with the parameters p and fills *out with the file
+// "simul"; trace receives "kv = %f", one line per bin and layer and one
+// line per step, in buffered blocks (null: no trace). Returns 0, or -1 when
+// the bins would exceed kSimulMaxBins: then it prints
+// "! too many outgoing directions: <nX> x <nY> exceeds the limit of 1000000\n"
+// on standard output and leaves *out alone.
+int Simulate(const SimulateTaksAnswers& p, FILE* trace, COld* out);
+
+// Writes v at p exactly as printf's "%12.7f" does (no terminating zero) and
+// returns the end of the text; p must have room for 330 characters.
+char* PutFixed12_7(char* p, double v);
+
+}  // namespace NSpecial
