@@ -123,8 +123,11 @@ int main(int argc, char** argv)
     NOlm::OloAdd(&d);
 
     // The program: cc and cf as typed, the output captured.
-    char out_path[] = "/tmp/bench_fit_XXXXXX";
-    const int fd = mkstemp(out_path);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_fit_XXXXXX";
+    std::vector<char> out_path(path.begin(), path.end());
+    out_path.push_back('\0');
+    const int fd = mkstemp(out_path.data());
     if (fd < 0)
         return 1;
     close(fd);
@@ -133,7 +136,7 @@ int main(int argc, char** argv)
     NCurve::MakeFitting();
     double t_prog;
     {
-        Capture cap(out_path);
+        Capture cap(out_path.data());
         const auto t0 = Clock::now();
         for (int w = 0; w < 2; ++w)
             NCommands::Turn(wask(NCommands::Prompt()));
@@ -149,7 +152,7 @@ int main(int argc, char** argv)
     // nfev per scan from the result lines "%3d [4*n] %4d ...".
     long prog_nfev = 0;
     unsigned lines = 0;
-    if (FILE* f = std::fopen(out_path, "r")) {
+    if (FILE* f = std::fopen(out_path.data(), "r")) {
         char buf[1024];
         while (std::fgets(buf, sizeof buf, f)) {
             const char* p = buf;
@@ -163,7 +166,7 @@ int main(int argc, char** argv)
         }
         std::fclose(f);
     }
-    unlink(out_path);
+    unlink(out_path.data());
 
     // GSL with the compiled model, same starting values.
     long gsl_nfev = 0;

@@ -108,6 +108,19 @@ namespace NCurve {
 
 GetParAnswers GetPar_answers;
 
+bool AskExpression(const char* quest, std::string* text, CTree* T)
+{
+    // The default, hidden, is the empty text.
+    *text = sask(quest, 3, "");
+    if (text->empty())
+        return false;
+    if (user_xaxparse(text->c_str(), T)) {
+        printf("! invalid expression\n");
+        return false;
+    }
+    return true;
+}
+
 std::string CurveRefusal(const CTree& T, CurveUse* use)
 {
     *use = CurveUse();
@@ -174,15 +187,10 @@ void globalPrintout(int, double*, int, double*, void*, int, int, int) {}
 
 void CFitting::Create()
 {
-    // The default, hidden, is the empty text: an empty answer ends here.
-    const std::string text = sask("Fit function ?", 3, "");
-    if (text.empty())
-        return;
+    std::string text;
     CTree T;
-    if (user_xaxparse(text.c_str(), &T)) {
-        printf("! invalid expression\n");
+    if (!NCurve::AskExpression("Fit function ?", &text, &T))
         return;
-    }
     CurveUse use;
     const std::string why = NCurve::CurveRefusal(T, &use);
     if (!why.empty()) {

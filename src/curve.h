@@ -71,12 +71,15 @@ class CFitting {
     // cannot be evaluated with a selected data file.
     void Create();
     // cf: fits each selected curve file, scan by scan, to the data file asked
-    // by "Fit data file no." (default: the curve file's data file; the answer
-    // is kept at once). The first failing check ends the command: "! is not
+    // by "Fit data file no." (default: the curve file's data file, none when
+    // that was deleted or the last answer was negative; the answer is kept
+    // at once). The first failing check ends the command: "! is not
     // a data file" (also for a number beyond the list or negative), "! data
     // file and curve file have different number of scans", "! function must
     // depend on x", "! function must depend on some free p-parameters".
-    // Each scan prints "%3d [npfree*points] nfev par.. (figure)status".
+    // Each scan prints "%3d [npfree*points] nfev par.. (figure)status"; the
+    // figure is -1 when the minimiser computed no residuals (status 0, 9)
+    // or they are not numbers.
     void Fit();
     // ci: turns the parameters chosen by "Save which parameters" into data
     // files over the last z coordinate (a new scan wherever the z
@@ -106,6 +109,11 @@ namespace NCurve {
 // Parameter numbers from here on are refused by cc: no curve holds that
 // many parameters.
 inline constexpr unsigned CurveMaxPar = 10000;
+
+// The expression dialogue of cc and op: asks quest (the rest of the line)
+// and parses the answer into *T. False, with nothing to do, for an empty
+// answer and, after "! invalid expression", for one that does not parse.
+bool AskExpression(const char* quest, std::string* text, CTree* T);
 
 // What a curve expression uses, found by CurveRefusal.
 struct CurveUse {

@@ -187,15 +187,10 @@ void CFitting::OprPar(std::string llabel)
     }
     const unsigned n = lhs.num;
 
-    // The default, hidden, is the empty text: an empty answer ends here.
-    const std::string text = sask("Function ?", 3, "");
-    if (text.empty())
-        return;
+    std::string text;
     CTree T;
-    if (user_xaxparse(text.c_str(), &T)) {
-        printf("! invalid expression\n");
+    if (!NCurve::AskExpression("Function ?", &text, &T))
         return;
-    }
 
     NOlm::IterateC it;
     while (COlc* fc = it()) {

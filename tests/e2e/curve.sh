@@ -41,6 +41,13 @@ cc p0*x
 df|  2 fit_g                2 z                     1 x            y           
   3 fit_h                3 z                     1 x            y           
 2,3 > "
+  "cc: without a data file selected nothing is made
+fm 3 2 g
+cc p0*x
+cc p0*x
+df|1 >  ? >    0 g                    2 z                     3 x            y           
+  1 fit_g                2 z                     1 x            y           
+? > "
   "cf: the data file number of each curve file
 fm 3 1 g
 fm 3 1 h
