@@ -7,6 +7,7 @@
 
 #include "asi.h"
 #include "calc.h"
+#include "curve.h"
 #include "dualplot.h"
 #include "edif.h"
 #include "file_io.h"
@@ -192,14 +193,14 @@ const std::vector<Command> kTable = {
     {"h", Match::Exact, nullptr, kHelpH},
     {"?", Match::Exact, nullptr, kHelpH},
     {"c", Match::Exact, nullptr, kHelpC},
-    {"cc", Match::Exact, nullptr},    // CFitting::Create
-    {"cf", Match::Exact, nullptr},    // CFitting::Fit
-    {"ci", Match::Exact, nullptr},    // CFitting::GetPar
-    {"cp", Match::Exact, nullptr},    // CFitting::ShowPar
-    {"cx", Match::Drop2, nullptr},    // CFitting::SetFixed (how)
-    {"cyli", Match::Exact, nullptr},  // CFitting::SetProperties ("yli")
-    {"cylg", Match::Exact, nullptr},  // CFitting::SetProperties ("ylg")
-    {"cs", Match::Drop2, nullptr},    // CFitting::SetSetup (which)
+    {"cc", Match::Exact, [](const std::string&) { NCurve::Fitting().Create(); }},
+    {"cf", Match::Exact, [](const std::string&) { NCurve::Fitting().Fit(); }},
+    {"ci", Match::Exact, [](const std::string&) { NCurve::Fitting().GetPar(); }},
+    {"cp", Match::Exact, [](const std::string&) { NCurve::Fitting().ShowPar(); }},
+    {"cx", Match::Drop2, [](const std::string& how) { NCurve::Fitting().SetFixed(how); }},
+    {"cyli", Match::Exact, [](const std::string&) { NCurve::Fitting().SetProperties("yli"); }},
+    {"cylg", Match::Exact, [](const std::string&) { NCurve::Fitting().SetProperties("ylg"); }},
+    {"cs", Match::Drop2, [](const std::string& which) { NCurve::Fitting().SetSetup(which); }},
 
     // group d: directory
     {"d", Match::Exact, nullptr, kHelpD},
@@ -283,7 +284,7 @@ const std::vector<Command> kTable = {
     {"o", Match::Exact, nullptr, kHelpO},
     {"oz+", Match::Exact, [](const std::string&) { NOperate::NewZ(); }},
     {"o", Match::OXYZ, NOperate::Pointwise},  // llabel: the word without "o"
-    {"op", Match::Drop1, nullptr},    // CFitting::OprPar (llabel)
+    {"op", Match::Drop1, [](const std::string& llabel) { NCurve::Fitting().OprPar(llabel); }},
     {"of", Match::Drop1, nullptr},    // NFunctional::Opr (cmd)
     {"oi", Match::Exact, nullptr},    // NOperate::Integral
     {"oixy", Match::Exact, nullptr},  // NOperate::IntXY

@@ -63,6 +63,10 @@ double func_pow(double a, double b)
         return 0;
     if (a == 0 && b <= 0)
         return 0;
+    // Squares are the common case (curves such as 1/(1+u^2)); the product is
+    // the value pow gives, at a fraction of its cost.
+    if (b == 2)
+        return a * a;
     return std::pow(a, b);
 }
 

@@ -7,6 +7,7 @@
 
 #include "asi.h"
 #include "commands.h"
+#include "curve.h"
 #include "dualplot.h"
 #include "func.h"
 #include "olm.h"
@@ -28,7 +29,7 @@ int main()
 
     NRNG::init();
 
-    // The one fit object is made here once it exists.
+    NCurve::MakeFitting();
 
     NOlm::overwrite = false;
     NCommands::StartClock();

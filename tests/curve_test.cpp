@@ -1,0 +1,442 @@
+// Curve files and their fit: the checks of curve expressions, the fit's
+// callback against per-point evaluation, the stored results of cf, the
+// files of cc and ci.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coord.h"
+#include "curve.h"
+#include "expr.h"
+#include "func.h"
+#include "grid.h"
+#include "lmmin.h"
+#include "olm.h"
+#include "scan.h"
+#include "typed_input.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+TEST(CurveRefusal, WhatCurveEvaluationCanEvaluate)
+{
+    NFunctions::Register();
+    struct Accepted {
+        const char* expr;
+        unsigned np;
+        bool x, frf;
+    };
+    const Accepted accepted[] = {
+        {"p0+p1*x", 2, true, false},
+        {"x", 0, true, false},
+        {"p3", 4, false, false},
+        {"x in [p0, p5] ? sin(x) : p1", 6, true, false},
+        {"p9999*x", 10000, true, false},
+        {"p0*f[1](x)", 1, true, true},
+        {"f[1, 2](p2)", 3, false, true},
+        {"f[p1](x)", 2, true, true},
+    };
+    for (const Accepted& c : accepted) {
+        CTree T;
+        ASSERT_EQ(user_xaxparse(c.expr, &T), 0) << c.expr;
+        NCurve::CurveUse use;
+        EXPECT_EQ(NCurve::CurveRefusal(T, &use), "") << c.expr;
+        EXPECT_EQ(use.np, c.np) << c.expr;
+        EXPECT_EQ(use.x, c.x) << c.expr;
+        EXPECT_EQ(use.frf, c.frf) << c.expr;
+    }
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"y*p0", "! curve function cannot use y\n"},
+        {"z0+x", "! curve function cannot use z0\n"},
+        {"p0*i", "! curve function cannot use i\n"},
+        {"x+j", "! curve function cannot use j\n"},
+        {"x+k", "! curve function cannot use k\n"},
+        {"x*ni", "! curve function cannot use ni\n"},
+        {"x*nj", "! curve function cannot use nj\n"},
+        {"fm0*x", "! curve function cannot use fm0\n"},
+        {"p0[1]*x", "! curve function cannot refer to other files or scans: p0\n"},
+        {"x[0,0,1]", "! curve function cannot refer to other files or scans: x\n"},
+        {"p10000*x", "! curve function has too many parameters: p10000\n"},
+        {"p4294967294*x", "! curve function has too many parameters: p4294967294\n"},
+        {"p4294967295*x", "! curve function has too many parameters: p4294967295\n"},
+        {"p0*f[y](x)", "! curve function cannot use y\n"},
+        {"f[1, j](x)", "! curve function cannot use j\n"},
+        {"f[1](y)", "! curve function cannot use y\n"},
+    };
+    for (const auto& [expr, msg] : refused) {
+        CTree T;
+        ASSERT_EQ(user_xaxparse(expr, &T), 0) << expr;
+        NCurve::CurveUse use;
+        EXPECT_EQ(NCurve::CurveRefusal(T, &use), msg) << expr;
+    }
+}
+
+// The online files of the fit tests:
+//  0: data "d", x 0..9, z "T": scan 0 y = 1 + 2x + a fixed pattern of
+//     noise, T 10; scan 1 y = 5 exp(-0.3 x), T 20.
+//  1: data "e", one scan of one point (x 0, y 1).
+// File 0 is selected.
+class Curve : public TypedInput {
+  protected:
+    void SetUp() override
+    {
+        NFunctions::Register();
+        NOlm::MOM.clear();
+        NOlm::FSel = CList();
+        NOlm::FSelOld = CList();
+        NCurve::MakeFitting();
+        NCurve::GetPar_answers = {};
+
+        COld d;
+        d.name = "d";
+        d.ZCo = {CCoord("T", "K")};
+        std::vector<double> y0, y1;
+        for (int i = 0; i < 10; ++i) {
+            y0.push_back(1 + 2 * i + ((i * 7) % 5 - 2) * 0.1);
+            y1.push_back(5 * std::exp(-0.3 * i));
+        }
+        d.VS.push_back(CScan(CGrid(10, 0.0, 1.0), y0, {10}));
+        d.VS.push_back(CScan(CGrid(10, 0.0, 1.0), y1, {20}));
+        NOlm::OloAdd(&d);
+
+        COld e;
+        e.name = "e";
+        e.VS.push_back(CScan(CGrid(1, 0.0, 1.0), {1}, {}));
+        NOlm::OloAdd(&e);
+        Select("0");
+    }
+
+    void Select(const char* text) { NOlm::FSel = CList(text, 0u, unsigned(NOlm::MOM.size() - 1)); }
+
+    // Runs cc with the expression typed; the output.
+    std::string Create(const std::string& expr)
+    {
+        feed(expr + "\n");
+        CaptureStdout();
+        NCurve::Fitting().Create();
+        return GetCapturedStdout();
+    }
+    std::string Fit(const std::string& typed)
+    {
+        feed(typed);
+        CaptureStdout();
+        NCurve::Fitting().Fit();
+        return GetCapturedStdout();
+    }
+    COlc* C(unsigned k) { return NOlm::MOM[k].C(); }
+};
+
+TEST_F(Curve, CreateMakesOneCurveFilePerDataFile)
+{
+    Select("1,0");
+    EXPECT_EQ(Create("p0+p2*x"), "Fit function ? ");
+    ASSERT_EQ(NOlm::MOM.size(), 4u);
+    EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{2, 3}));
+    const COlc* c = C(3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->name, "fit_d");
+    EXPECT_EQ(c->kd, 0u);
+    EXPECT_EQ(C(2)->kd, 1u);
+    EXPECT_EQ(c->expr, "p0+p2*x");
+    EXPECT_FALSE(c->weight_y_log);
+    ASSERT_EQ(c->nPar(), 3u);
+    EXPECT_EQ(c->PCo[2].str(), "p2");
+    EXPECT_EQ(c->Fixed, (std::vector<int>{0, 0, 0}));
+    ASSERT_EQ(c->nScan(), 2u);
+    EXPECT_EQ(c->VC[1].z, (std::vector<double>{20}));
+    EXPECT_EQ(c->VC[1].P, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(c->VC[1].Quality[0], -1);
+    EXPECT_EQ(c->ZCo[0].str(), "T (K)");
+}
+
+// A refused expression adds nothing and keeps the selection; so does an
+// empty answer.
+TEST_F(Curve, CreateRefusals)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"p0*(x", "! invalid expression\n"},
+        {"p0*y", "! curve function cannot use y\n"},
+        {"p0*f[7](x)", "! curve function cannot be evaluated with data file 0\n"},
+        {"p0*f[1](x)", "! curve function cannot be evaluated with data file 0\n"},
+    };
+    for (const auto& [expr, msg] : cases) {
+        const std::string out = Create(expr);
+        EXPECT_NE(out.find(msg), std::string::npos) << expr << ": " << out;
+        EXPECT_EQ(NOlm::MOM.size(), 2u) << expr;
+        EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{0})) << expr;
+    }
+}
+
+// The callback's residuals are those of the per-point curve evaluation.
+TEST_F(Curve, EvaluateMatchesPerPointCurve)
+{
+    Create("p0/(1+((x-p1)/p2)^2)+p3*sin(x)");
+    COlc* c = C(2);
+    for (bool logy : {false, true}) {
+        c->weight_y_log = logy;
+        FitData fd;
+        fd.fd = NOlm::MOM[0].D();
+        fd.fc = c;
+        fd.k = 2;
+        fd.j = 1;
+        fd.free = {0, 2, 3};
+        fd.fd->VS[1].x.AsVec(&fd.x);
+        fd.f.resize(fd.x.size());
+        std::vector<double> par = {4, 1.5, -0.2};
+        std::vector<double> fvec(10);
+        int info = 0;
+        globalEvaluate(par.data(), 10, fvec.data(), &fd, &info);
+        EXPECT_EQ(info, 0);
+        EXPECT_EQ(c->VC[1].P, (std::vector<double>{4, 1, 1.5, -0.2}));
+        for (unsigned i = 0; i < 10; ++i) {
+            const double f = c->T.tree_curve_val(fd.x[i], c, 2, 1, i);
+            const double y = fd.fd->VS[1].y[i];
+            const double r = !logy ? y - f : (y < 1e-15 || f < 1e-15) ? 0 : std::log(y / f);
+            EXPECT_EQ(fvec[i], r) << i;
+        }
+    }
+}
+
+TEST_F(Curve, LogWeightingIgnoresTinyValues)
+{
+    Create("p0*x");
+    COlc* c = C(2);
+    c->weight_y_log = true;
+    COld* d = NOlm::MOM[0].D();
+    d->VS[0].y[3] = 0;
+    FitData fd;
+    fd.fd = d;
+    fd.fc = c;
+    fd.k = 2;
+    fd.free = {0};
+    d->VS[0].x.AsVec(&fd.x);
+    fd.f.resize(10);
+    double par = 2;
+    std::vector<double> fvec(10, 7.0);
+    int info = 0;
+    globalEvaluate(&par, 10, fvec.data(), &fd, &info);
+    EXPECT_EQ(fvec[0], 0); // the curve is 0 at x = 0
+    EXPECT_EQ(fvec[3], 0); // y is 0
+    EXPECT_EQ(fvec[1], std::log(d->VS[0].y[1] / 2));
+}
+
+// A curve that fails at run time: the residuals from the failing point on
+// are NaN, the minimiser is asked to stop, the messages are those of one
+// point.
+TEST_F(Curve, EvaluationFailureStopsTheScan)
+{
+    Select("0");
+    Create("p0*x");           // file 2, a curve file to apply
+    Select("0");
+    Create("p0*f[2](x)");     // file 3
+    ASSERT_EQ(NOlm::MOM.size(), 4u);
+    COlc* c = C(3);
+    C(2)->VC.pop_back();      // set 1 of file 2 is gone
+    FitData fd;
+    fd.fd = NOlm::MOM[0].D();
+    fd.fc = c;
+    fd.k = 3;
+    fd.j = 1;
+    fd.free = {0};
+    fd.pointwise = true;
+    fd.fd->VS[1].x.AsVec(&fd.x);
+    fd.f.resize(10);
+    double par = 2;
+    std::vector<double> fvec(10, 0.0);
+    int info = 0;
+    CaptureStdout();
+    globalEvaluate(&par, 10, fvec.data(), &fd, &info);
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(info, -1);
+    for (double v : fvec)
+        EXPECT_TRUE(std::isnan(v));
+    EXPECT_EQ(out.find("! ref(scan) out of range\n"), 0u) << out;
+    EXPECT_EQ(out.find("! ref(scan) out of range\n", 1), std::string::npos) << out;
+
+    // Through cf: scan 1 stops with "user break", scan 0 is fitted.
+    Select("3");
+    const std::string lines = Fit("\n");
+    EXPECT_NE(lines.find("user break\n"), std::string::npos) << lines;
+    const CScan& s0 = NOlm::MOM[0].D()->VS[0];
+    double sxy = 0, sxx = 0;
+    for (unsigned i = 0; i < 10; ++i) {
+        sxy += i * s0.y[i];
+        sxx += i * i;
+    }
+    EXPECT_NEAR(c->VC[0].P[0], sxy / sxx, 1e-6);
+    EXPECT_GE(c->VC[0].Quality[0], 1);
+    EXPECT_LE(c->VC[0].Quality[0], 8);
+    EXPECT_EQ(c->VC[1].Quality[0], 10);
+    EXPECT_EQ(c->VC[1].Quality[1], -1);
+}
+
+// cf stores the minimiser's result and the quality figures of each scan.
+TEST_F(Curve, FitStoresParametersAndQuality)
+{
+    Create("p0+p1*x");
+    Select("2");
+    Fit("\n");
+    const COlc* c = C(2);
+    const CScan& s = NOlm::MOM[0].D()->VS[0];
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    for (unsigned i = 0; i < 10; ++i) {
+        sx += i;
+        sy += s.y[i];
+        sxx += i * i;
+        sxy += i * s.y[i];
+        syy += s.y[i] * s.y[i];
+    }
+    const double b = (10 * sxy - sx * sy) / (10 * sxx - sx * sx);
+    const double a = (sy - b * sx) / 10;
+    EXPECT_NEAR(c->VC[0].P[0], a, 1e-6);
+    EXPECT_NEAR(c->VC[0].P[1], b, 1e-6);
+    double chi2 = 0;
+    for (unsigned i = 0; i < 10; ++i)
+        chi2 += std::pow(s.y[i] - a - b * i, 2);
+    const std::array<double, 3>& q = c->VC[0].Quality;
+    EXPECT_GE(q[0], 1);
+    EXPECT_LE(q[0], 4);
+    EXPECT_NEAR(q[1], 1 - chi2 / (syy - sy * sy / 10), 1e-12);
+    EXPECT_NEAR(q[2], chi2 / 10, 1e-12);
+}
+
+// The answer to "Fit data file no." is kept before it is checked; one that
+// names no data file ends the command before anything is fitted.
+TEST_F(Curve, FitDataFileNumber)
+{
+    Create("p0*x");
+    Select("2");
+    struct Case {
+        const char* typed;
+        unsigned kd;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"9\n", 9, "Fit data file no. [0] ? ! is not a data file\n"},
+        {"2\n", 2, "Fit data file no. [9] ? ! is not a data file\n"},
+        {"\n", 2, "Fit data file no. [2] ? ! is not a data file\n"},
+        {"-3\n", COlc::kdNone, "Fit data file no. [2] ? ! is not a data file\n"},
+        {"1\n", 1, "Fit data file no. ! data file and curve file have different number of "
+                   "scans\n"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(Fit(k.typed), k.out) << k.typed;
+        EXPECT_EQ(C(2)->kd, k.kd) << k.typed;
+        EXPECT_EQ(C(2)->VC[0].P[0], 1) << k.typed;
+    }
+}
+
+// Too few points for the free parameters: status 0 and no quality figure.
+TEST_F(Curve, TooFewPointsIsInvalidInput)
+{
+    Select("1");
+    Create("p0+p1*x");
+    Select("2");
+    EXPECT_EQ(Fit("\n"), "Fit data file no. [1] ?   0 [2*1]    0            1            1 "
+                         "(       -1)invalid input\n");
+    for (const CCurve& set : C(2)->VC)
+        EXPECT_EQ(set.Quality, (std::array<double, 3>{0, -1, -1}));
+}
+
+// ci: one data file per chosen parameter over the last z coordinate, a new
+// scan whenever the z coordinate before it changes.
+TEST_F(Curve, GetParMakesFilesOverTheLastZ)
+{
+    COlc c;
+    c.name = "c";
+    c.expr = "p0*x+p1";
+    ASSERT_EQ(user_xaxparse(c.expr.c_str(), &c.T), 0);
+    c.ZCo = {CCoord("B", "T"), CCoord("T", "K")};
+    c.PCo = {CCoord("p0", ""), CCoord("p1", "")};
+    c.Fixed = {0, 0};
+    const double z[5][2] = {{1, 10}, {1, 20}, {2, 10}, {2, 20}, {2, 30}};
+    for (int j = 0; j < 5; ++j) {
+        CCurve set;
+        set.Clear();
+        set.z = {z[j][0], z[j][1]};
+        set.P = {double(j), 100.0 + j};
+        c.VC.push_back(set);
+    }
+    NOlm::OloAdd(&c);
+    Select("2");
+    feed("1,2\n");
+    CaptureStdout();
+    NCurve::Fitting().GetPar();
+    EXPECT_EQ(GetCapturedStdout(), "Save which parameters [-] ?  savable: y\n");
+    ASSERT_EQ(NOlm::MOM.size(), 4u);
+    EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{3}));
+    const COld* d = NOlm::MOM[3].D();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->xco.str(), "T (K)");
+    EXPECT_EQ(d->yco.str(), "p1");
+    ASSERT_EQ(d->ZCo.size(), 1u);
+    EXPECT_EQ(d->ZCo[0].str(), "B (T)");
+    ASSERT_EQ(d->nScan(), 2u);
+    EXPECT_EQ(d->VS[0].z, (std::vector<double>{1}));
+    EXPECT_EQ(d->VS[1].z, (std::vector<double>{2}));
+    ASSERT_EQ(d->VS[1].size(), 3u);
+    EXPECT_EQ(d->VS[1].x[2], 30);
+    EXPECT_EQ(d->VS[1].y, (std::vector<double>{102, 103, 104}));
+
+    // The answer is the next default.
+    Select("2");
+    feed("\n");
+    CaptureStdout();
+    NCurve::Fitting().GetPar();
+    EXPECT_EQ(GetCapturedStdout(), "Save which parameters [1,2] ?  savable: y\n");
+}
+
+// A curve file without parameter sets is skipped; one without z
+// coordinates lists its values.
+TEST_F(Curve, GetParWithoutSetsOrZ)
+{
+    COld empty;
+    empty.name = "none";
+    empty.ZCo = {CCoord("T", "K")};
+    NOlm::OloAdd(&empty);  // file 2: no scans
+    Select("2,1");
+    Create("p0*x+p1");     // files 3 (of 2) and 4 (of 1)
+    ASSERT_EQ(NOlm::MOM.size(), 5u);
+    Select("3,4");
+    feed("*\n");
+    CaptureStdout();
+    NCurve::Fitting().GetPar();
+    EXPECT_EQ(GetCapturedStdout(), "Save which parameters [-] ?  savable: y\n"
+                                   "! curve file 3 has no parameter sets\n"
+                                   " savable: n\n"
+                                   "par 0 of scan0 has value            1\n"
+                                   "par 1 of scan0 has value            1\n");
+    EXPECT_EQ(NOlm::MOM.size(), 5u);
+    EXPECT_EQ(NOlm::FSel.n(), 0u);
+}
+
+// Every change of a curve file in place clears its on-disk mark.
+TEST_F(Curve, InPlaceChangesClearTheOnDiskMark)
+{
+    Create("p0*x+p1");
+    Select("2");
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"cf", [this] { feed("\n"); NCurve::Fitting().Fit(); }},
+        {"cx", [this] { feed("0\n"); NCurve::Fitting().SetFixed(""); }},
+        {"cylg", [] { NCurve::Fitting().SetProperties("ylg"); }},
+        {"op1", [this] { feed("j\n"); NCurve::Fitting().OprPar("p1"); }},
+    };
+    for (const auto& [what, step] : steps) {
+        C(2)->as_on_disk = true;
+        CaptureStdout();
+        step();
+        GetCapturedStdout();
+        EXPECT_FALSE(C(2)->as_on_disk) << what;
+    }
+}
+
+} // namespace
