@@ -9,7 +9,6 @@
 // "z0" to the oz family, which drops 1). Adding a command is adding a row.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <vector>
 
