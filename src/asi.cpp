@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "mystd.h"
 #include "readln.h"
@@ -77,7 +76,7 @@ std::string read_answer(const std::string& prompt, int flags)
 
 void print_no_default()
 {
-    std::fputs("no default available\n", stdout);
+    std::printf("no default available\n");
 }
 
 void print_help(const std::string& helptext, const std::string* deftext)
@@ -86,14 +85,12 @@ void print_help(const std::string& helptext, const std::string* deftext)
     if (deftext)
         msg += ";\n-> just enter RETURN to take the default [" + *deftext + "]";
     msg += ".\n";
-    std::fputs(msg.c_str(), stdout);
+    std::printf("%s", msg.c_str());
 }
 
 void print_constraint(const CConstraints& c)
 {
-    std::ostringstream os;
-    os << c;
-    std::fputs(os.str().c_str(), stdout);
+    std::printf("-> constraint: %s\n", c.text.c_str());
     std::fflush(stdout);
 }
 

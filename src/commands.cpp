@@ -1,9 +1,12 @@
 // The command words, their help texts, and one turn of the command loop.
 #include "commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
+#include <span>
 
 #include "asi.h"
 #include "calc.h"
@@ -20,7 +23,86 @@
 
 namespace {
 
-// Help texts, printed by the help words.
+using NCommands::Command;
+using NCommands::Exact;
+using NCommands::Family;
+using NCommands::Help;
+
+// ---------------------------------------------------------------------------
+// Handlers that bind fixed arguments.
+
+// A fixed text as a template argument.
+template <std::size_t N> struct Text {
+    char s[N];
+    constexpr Text(const char (&t)[N]) { std::copy_n(t, N, s); }
+};
+
+template <class T> constexpr const T& arg(const T& a) { return a; }
+template <std::size_t N> constexpr const char* arg(const Text<N>& t) { return t.s; }
+
+// A handler that calls F with the fixed arguments A (a Text passes its
+// characters); the rest of the typed word is not used.
+template <auto F, auto... A> void call(const std::string&) { F(arg(A)...); }
+
+// A member of the one fit object with the fixed arguments A.
+template <auto M, auto... A> void fit(const std::string&) { (NCurve::Fitting().*M)(arg(A)...); }
+// A member of the fit object that takes the rest of the typed word.
+template <auto M> void fit_rest(const std::string& rest) { (NCurve::Fitting().*M)(rest); }
+
+// "gx", "gy": the range dialogue of axis A.
+template <CAxis* A, Text Q> void ask_range(const std::string&) { A->Ask(Q.s); }
+
+// ---------------------------------------------------------------------------
+// The loop's own words.
+
+clock_t clock_start = 0;
+
+// "ga", "gxa", "gya": the named axes back to automatic range.
+template <bool X, bool Y> void auto_range(const std::string&)
+{
+    if (X)
+        NPlot::X.R = CRange();
+    if (Y)
+        NPlot::Y.R = CRange();
+}
+
+// "pp": both axes to automatic range, then a new plot.
+void plot_auto(const std::string& rest)
+{
+    auto_range<true, true>(rest);
+    NEdif::Plot(false);
+}
+
+// "t"
+void show_time(const std::string&)
+{
+    // The difference is taken in the clock's own type, then scaled to seconds.
+    const clock_t used = clock() - clock_start;
+    const double time_total = static_cast<double>(used) / 1e6;
+    printf("total time now %g\n", time_total);
+}
+
+// "x"
+void run_shell(const std::string&)
+{
+    const std::string sh_cmd = sask("shell command");
+    if (!NCommands::shell_allowed) {
+        printf("! shell commands are disabled\n");
+        return;
+    }
+    // What the program printed so far must come before the shell's output.
+    fflush(stdout);
+    const int status = system(sh_cmd.c_str());
+    (void)status;  // the command's own exit status is not the program's concern
+}
+
+// "qui", "quit"
+void quit_run(const std::string&) { NCommands::Quit(); }
+
+// ---------------------------------------------------------------------------
+// The rows, group by group, each help text beside its group's rows. A row
+// whose handler is null stands for a command that is not built yet.
+
 const char* const kHelpH =
     "Commands by initial letter:\n"
     "  a    add to plot\n"
@@ -37,6 +119,7 @@ const char* const kHelpH =
     "  x    execute shell command\n"
     "  .    evaluate expression(s)\n"
     "  _    special / temporary commands\n";
+
 const char* const kHelpC =
     "Curves:\n"
     "  cc   create\n"
@@ -52,6 +135,23 @@ const char* const kHelpC =
     "  csc  set number of calls\n"
     "  csp  set print frequency\n"
     "  csm  set fit metric\n";
+
+// Help, and group c: curves and fits. The c rows call members of the one
+// fit object made at start-up, as does the op family below.
+const Command kCurves[] = {
+    Help("h", kHelpH),
+    Help("?", kHelpH),
+    Help("c", kHelpC),
+    Exact("cc", fit<&CFitting::Create>),
+    Exact("cf", fit<&CFitting::Fit>),
+    Exact("ci", fit<&CFitting::GetPar>),
+    Exact("cp", fit<&CFitting::ShowPar>),
+    Family("cx", 2, fit_rest<&CFitting::SetFixed>),
+    Exact("cyli", fit<&CFitting::SetProperties, Text("yli")>),
+    Exact("cylg", fit<&CFitting::SetProperties, Text("ylg")>),
+    Family("cs", 2, fit_rest<&CFitting::SetSetup>),
+};
+
 const char* const kHelpD =
     "Show directory:\n"
     "  df   on-line files\n"
@@ -60,11 +160,30 @@ const char* const kHelpD =
     "  dy   y-values\n"
     "  dn   numeric parameters\n"
     "  dc   coordinate names and units\n";
+
+const Command kDirectory[] = {
+    Help("d", kHelpD),
+    Exact("df", call<NEdif::Dir>),
+    Exact("dz", call<NEdif::DirZ>),
+    Exact("dp", call<NOperate::Show, Text("xy")>),
+    Exact("dy", call<NOperate::Show, Text("y")>),
+    Exact("dn", call<NEdif::DirNumpar>),
+    Exact("dc", call<NEdif::DirCoord>),
+};
+
 const char* const kHelpE =
     "Edit text parameters:\n"
     "  en   numeric parameters\n"
     "  ecx  x coordinate name and unit (similarly ecy, ecz0, ..)\n"
     "  ed   documentation lines\n";
+
+const Command kEdit[] = {
+    Help("e", kHelpE),
+    Exact("en", call<NEdif::EditNumpar>),
+    Family("ec", 2, NEdif::EditCoord),
+    Exact("ed", call<NEdif::EditDoc>),
+};
+
 const char* const kHelpF =
     "File operations:\n"
     "  fl   load from disk\n"
@@ -80,6 +199,24 @@ const char* const kHelpF =
     "  ftt  read multi block tab (blocks begin with z line, end with empty line)\n"
     "  fts  read tab from script\n"
     "  ftts read multi block tab from script\n";
+
+const Command kFiles[] = {
+    Help("f", kHelpF),
+    Exact("fl", call<NFile::Load>),
+    Exact("fs", call<NEdif::Save, Text("y08")>),
+    Exact("fsa", call<NEdif::Save, Text("a01")>),
+    Exact("fe1", call<NEdif::Save, Text("csv")>),
+    Exact("fe2", call<NEdif::Save, Text("tab")>),
+    Exact("fc", call<NOlm::OlfCopy>),
+    Exact("fdel", call<NOlm::OlfDel>),
+    Exact("fm", call<NEdif::MakeGrid>),
+    Exact("fr", call<NEdif::ReadIn>),
+    Exact("ft", call<NEdif::ReadTab, false, false>),   // multiblock, fromscript
+    Exact("ftt", call<NEdif::ReadTab, true, false>),
+    Exact("fts", call<NEdif::ReadTab, false, true>),
+    Exact("ftts", call<NEdif::ReadTab, true, true>),
+};
+
 const char* const kHelpG =
     "Graphic commands:\n"
     "  gx   set x range\n"
@@ -91,6 +228,23 @@ const char* const kHelpG =
     "  p    plot\n"
     "  pp   plot with new autoranges\n"
     "  a    add to plot\n";
+
+// Group g: graphics, and the plot words.
+const Command kGraphics[] = {
+    Help("g", kHelpG),
+    Exact("gx", ask_range<&NPlot::X, "Set x range">),
+    Exact("gy", ask_range<&NPlot::Y, "Set y range">),
+    Exact("ga", auto_range<true, true>),
+    Exact("gxa", auto_range<true, false>),
+    Exact("gya", auto_range<false, true>),
+    Exact("gs", call<NPlot::Multiask>),
+    Exact("gf", call<NPlot::Save>),
+    Exact("gd", call<NPlot::Dialog>),
+    Exact("p", call<NEdif::Plot, false>),   // add
+    Exact("pp", plot_auto),
+    Exact("a", call<NEdif::Plot, true>),
+};
+
 const char* const kHelpM =
     "Manipulations on the data structure:\n"
     "  md   generic delete\n"
@@ -116,6 +270,34 @@ const char* const kHelpM =
     "  mfj  files:  merge (\"join\")\n"
     "  mfjp files:  merge pointwise\n"
     "  mhm  histogram make\n";
+
+const Command kManipulations[] = {
+    Help("m", kHelpM),
+    Exact("md", call<NOperate::Select, true>),    // askdelete
+    Exact("mr", call<NOperate::Select, false>),
+    Exact("mpd", nullptr),    // NManip::PtsDelete
+    Exact("mpdb", nullptr),   // NManip::PtsRetainEqui
+    Exact("mpa", nullptr),    // NManip::PtsAvge
+    Exact("mpb", nullptr),    // NManip::PtsBreak
+    Exact("mpgw", nullptr),   // NManip::PtsGroupWeighted
+    Exact("mpo", nullptr),    // NManip::PtsSort
+    Exact("mpq", nullptr),    // NManip::PtsAvgeEq
+    Exact("msd", nullptr),    // NManip::ScaDelete
+    Exact("msa", nullptr),    // NManip::ScaAvge
+    Exact("msg", nullptr),    // NManip::ScaGridSimplify
+    Exact("msb", nullptr),    // NManip::ScaBreak
+    Exact("ms*", nullptr),    // NManip::ScaSpawn
+    Exact("msx", nullptr),    // NManip::ScaExch
+    Exact("mzx", nullptr),    // NManip::ZExchange
+    Exact("mz-", nullptr),    // NManip::ZDelete
+    Exact("msz", nullptr),    // NManip::ScaZ
+    Exact("mso", nullptr),    // NManip::ScaSortByExpr
+    Exact("msoz", nullptr),   // NManip::ScaSortByZ
+    Exact("mfj", nullptr),    // NManip::FilMerge
+    Exact("mfjp", nullptr),   // NManip::FilMergePointwise
+    Exact("mhm", nullptr),    // NManip::HistoMake
+};
+
 const char* const kHelpO =
     "Operate:\n"
     "  ox       on x\n"
@@ -131,6 +313,29 @@ const char* const kHelpO =
     "  occ      calculate correlations (y vs y')\n"
     "  ocd      differentiate correlations\n"
     "  oad      average differences excluding values <0\n";
+
+// Group o: operations. "oz+" comes before the oz family that would take it.
+const Command kOperations[] = {
+    Help("o", kHelpO),
+    Exact("oz+", call<NOperate::NewZ>),
+    Family("ox", 1, NOperate::Pointwise),   // llabel: the word without "o"
+    Family("oy", 1, NOperate::Pointwise),
+    Family("oz", 1, NOperate::Pointwise),
+    Family("op", 1, fit_rest<&CFitting::OprPar>),
+    Family("of", 1, nullptr),    // NFunctional::Opr (cmd)
+    Exact("oi", nullptr),        // NOperate::Integral
+    Exact("oixy", nullptr),      // NOperate::IntXY
+    Exact("oio", nullptr),       // NIntOld::Opr
+    Exact("oevv", nullptr),      // NOperate::Eigen
+    Exact("occ", nullptr),       // NOperate::CalcCorrel
+    Exact("ocd", nullptr),       // NOperate::CalcCorrelDiff
+    Exact("oad", nullptr),       // NOperate::CalcAvgeDiff
+};
+
+const Command kTiming[] = {
+    Exact("t", show_time),
+};
+
 const char* const kHelpR =
     "read TAKS data (rold for old/internal formats):\n"
     "  rx   load energy spectra\n"
@@ -156,214 +361,73 @@ const char* const kHelpRold =
     "  rx0  load from xml v0\n"
     "  rx0t load from xml v0, two directions separately\n"
     "  rh   load from Halvorst histogram\n";
+
+// Group r: raw instrument data.
+const Command kRaw[] = {
+    Help("r", kHelpR),
+    Help("rold", kHelpRold),
+    Exact("rx", nullptr),     // NTAKS::ReadScan (0)
+    Exact("rx2", nullptr),    // NTAKS::ReadScan (1)
+    Exact("rx4", nullptr),    // NTAKS::ReadScan (3)
+    Exact("rx8", nullptr),    // NTAKS::ReadScan (7)
+    Exact("rxd", nullptr),    // NTAKS::ReadScan (12)
+    Exact("rs", nullptr),     // NTAKS::ReadSeries (0)
+    Exact("rs2", nullptr),    // NTAKS::ReadSeries (1)
+    Exact("rdc", nullptr),    // NR_Stream::Stream2DoppChop
+    Exact("ra0", nullptr),    // NR_Temp::ReadAcq0 (false, false)
+    Exact("ra0t", nullptr),   // NR_Temp::ReadAcq0 (false, true)
+    Exact("ra0d", nullptr),   // NR_Temp::ReadAcq0 (true, false)
+    Exact("rc0", nullptr),    // NR_Temp::ReadCho0 (false)
+    Exact("rc0d", nullptr),   // NR_Temp::ReadCho0 (true)
+    Exact("rx!", nullptr),    // NR_Temp::ReadPreX0 (false, false)
+    Exact("rx!t", nullptr),   // NR_Temp::ReadPreX0 (false, true)
+    Exact("rx0", nullptr),    // NR_Temp::ReadPreX01 (false)
+    Exact("rx0t", nullptr),   // NR_Temp::ReadPreX01 (true)
+    Exact("pzo", nullptr),    // NR_Temp::AnalyseDopp
+    Exact("rca", nullptr),    // NR_Temp::AnalyseChop
+    Exact("rh", nullptr),     // NR_Temp::ReadHisto
+};
+
 const char* const kHelpUnderscore =
     "Special programs\n"
     "_fc   cosine Fourier transform\n"
     "_ps   power spectrum\n"
     "_km   kirrand-moverlin\n";
-using NCommands::Command;
-using NCommands::Match;
 
-clock_t clock_start = 0;
-
-void ShowTime(const std::string&)
-{
-    // The difference is taken in the clock's own type, then scaled to seconds.
-    const clock_t used = clock() - clock_start;
-    const double time_total = static_cast<double>(used) / 1e6;
-    printf("total time now %g\n", time_total);
-}
-
-void RunShell(const std::string&)
-{
-    const std::string sh_cmd = sask("shell command");
-    // What the program printed so far must come before the shell's output.
-    fflush(stdout);
-    const int status = system(sh_cmd.c_str());
-    (void)status;  // the command's own exit status is not the program's concern
-}
-
-void QuitRun(const std::string&) { NCommands::Quit(); }
-
-// The rows in comparison order. A row whose handler is null stands for a
-// command that is not built yet.
-const std::vector<Command> kTable = {
-    // help and group c: curves and fits; these rows call members of the one
-    // fit object made at start-up, as does the op family below
-    {"h", Match::Exact, nullptr, kHelpH},
-    {"?", Match::Exact, nullptr, kHelpH},
-    {"c", Match::Exact, nullptr, kHelpC},
-    {"cc", Match::Exact, [](const std::string&) { NCurve::Fitting().Create(); }},
-    {"cf", Match::Exact, [](const std::string&) { NCurve::Fitting().Fit(); }},
-    {"ci", Match::Exact, [](const std::string&) { NCurve::Fitting().GetPar(); }},
-    {"cp", Match::Exact, [](const std::string&) { NCurve::Fitting().ShowPar(); }},
-    {"cx", Match::Drop2, [](const std::string& how) { NCurve::Fitting().SetFixed(how); }},
-    {"cyli", Match::Exact, [](const std::string&) { NCurve::Fitting().SetProperties("yli"); }},
-    {"cylg", Match::Exact, [](const std::string&) { NCurve::Fitting().SetProperties("ylg"); }},
-    {"cs", Match::Drop2, [](const std::string& which) { NCurve::Fitting().SetSetup(which); }},
-
-    // group d: directory
-    {"d", Match::Exact, nullptr, kHelpD},
-    {"df", Match::Exact, [](const std::string&) { NEdif::Dir(); }},
-    {"dz", Match::Exact, [](const std::string&) { NEdif::DirZ(); }},
-    {"dp", Match::Exact, [](const std::string&) { NOperate::Show("xy"); }},
-    {"dy", Match::Exact, [](const std::string&) { NOperate::Show("y"); }},
-    {"dn", Match::Exact, [](const std::string&) { NEdif::DirNumpar(); }},
-    {"dc", Match::Exact, [](const std::string&) { NEdif::DirCoord(); }},
-
-    // group e: edit
-    {"e", Match::Exact, nullptr, kHelpE},
-    {"en", Match::Exact, [](const std::string&) { NEdif::EditNumpar(); }},
-    {"ec", Match::Drop2, NEdif::EditCoord},
-    {"ed", Match::Exact, [](const std::string&) { NEdif::EditDoc(); }},
-
-    // group f: files
-    {"f", Match::Exact, nullptr, kHelpF},
-    {"fl", Match::Exact, [](const std::string&) { NFile::Load(); }},
-    {"fs", Match::Exact, [](const std::string&) { NEdif::Save("y08"); }},
-    {"fsa", Match::Exact, [](const std::string&) { NEdif::Save("a01"); }},
-    {"fe1", Match::Exact, [](const std::string&) { NEdif::Save("csv"); }},
-    {"fe2", Match::Exact, [](const std::string&) { NEdif::Save("tab"); }},
-    {"fc", Match::Exact, [](const std::string&) { NOlm::OlfCopy(); }},
-    {"fdel", Match::Exact, [](const std::string&) { NOlm::OlfDel(); }},
-    {"fm", Match::Exact, [](const std::string&) { NEdif::MakeGrid(); }},
-    {"fr", Match::Exact, [](const std::string&) { NEdif::ReadIn(); }},
-    {"ft", Match::Exact, [](const std::string&) { NEdif::ReadTab(false, false); }},
-    {"ftt", Match::Exact, [](const std::string&) { NEdif::ReadTab(true, false); }},
-    {"fts", Match::Exact, [](const std::string&) { NEdif::ReadTab(false, true); }},
-    {"ftts", Match::Exact, [](const std::string&) { NEdif::ReadTab(true, true); }},
-
-    // group g: graphics, and the plot words
-    {"g", Match::Exact, nullptr, kHelpG},
-    {"gx", Match::Exact, [](const std::string&) { NPlot::X.Ask("Set x range"); }},
-    {"gy", Match::Exact, [](const std::string&) { NPlot::Y.Ask("Set y range"); }},
-    {"ga", Match::Exact, [](const std::string&) {
-         NPlot::X.R = CRange();
-         NPlot::Y.R = CRange();
-     }},
-    {"gxa", Match::Exact, [](const std::string&) { NPlot::X.R = CRange(); }},
-    {"gya", Match::Exact, [](const std::string&) { NPlot::Y.R = CRange(); }},
-    {"gs", Match::Exact, [](const std::string&) { NPlot::Multiask(); }},
-    {"gf", Match::Exact, [](const std::string&) { NPlot::Save(); }},
-    {"gd", Match::Exact, [](const std::string&) { NPlot::Dialog(); }},
-    {"p", Match::Exact, [](const std::string&) { NEdif::Plot(false); }},
-    {"pp", Match::Exact, [](const std::string&) {
-         NPlot::X.R = CRange();
-         NPlot::Y.R = CRange();
-         NEdif::Plot(false);
-     }},
-    {"a", Match::Exact, [](const std::string&) { NEdif::Plot(true); }},
-
-    // group m: manipulations
-    {"m", Match::Exact, nullptr, kHelpM},
-    {"md", Match::Exact, [](const std::string&) { NOperate::Select(true); }},
-    {"mr", Match::Exact, [](const std::string&) { NOperate::Select(false); }},
-    {"mpd", Match::Exact, nullptr},   // NManip::PtsDelete
-    {"mpdb", Match::Exact, nullptr},  // NManip::PtsRetainEqui
-    {"mpa", Match::Exact, nullptr},   // NManip::PtsAvge
-    {"mpb", Match::Exact, nullptr},   // NManip::PtsBreak
-    {"mpgw", Match::Exact, nullptr},  // NManip::PtsGroupWeighted
-    {"mpo", Match::Exact, nullptr},   // NManip::PtsSort
-    {"mpq", Match::Exact, nullptr},   // NManip::PtsAvgeEq
-    {"msd", Match::Exact, nullptr},   // NManip::ScaDelete
-    {"msa", Match::Exact, nullptr},   // NManip::ScaAvge
-    {"msg", Match::Exact, nullptr},   // NManip::ScaGridSimplify
-    {"msb", Match::Exact, nullptr},   // NManip::ScaBreak
-    {"ms*", Match::Exact, nullptr},   // NManip::ScaSpawn
-    {"msx", Match::Exact, nullptr},   // NManip::ScaExch
-    {"mzx", Match::Exact, nullptr},   // NManip::ZExchange
-    {"mz-", Match::Exact, nullptr},   // NManip::ZDelete
-    {"msz", Match::Exact, nullptr},   // NManip::ScaZ
-    {"mso", Match::Exact, nullptr},   // NManip::ScaSortByExpr
-    {"msoz", Match::Exact, nullptr},  // NManip::ScaSortByZ
-    {"mfj", Match::Exact, nullptr},   // NManip::FilMerge
-    {"mfjp", Match::Exact, nullptr},  // NManip::FilMergePointwise
-    {"mhm", Match::Exact, nullptr},   // NManip::HistoMake
-
-    // group o: operations
-    {"o", Match::Exact, nullptr, kHelpO},
-    {"oz+", Match::Exact, [](const std::string&) { NOperate::NewZ(); }},
-    {"o", Match::OXYZ, NOperate::Pointwise},  // llabel: the word without "o"
-    {"op", Match::Drop1, [](const std::string& llabel) { NCurve::Fitting().OprPar(llabel); }},
-    {"of", Match::Drop1, nullptr},    // NFunctional::Opr (cmd)
-    {"oi", Match::Exact, nullptr},    // NOperate::Integral
-    {"oixy", Match::Exact, nullptr},  // NOperate::IntXY
-    {"oio", Match::Exact, nullptr},   // NIntOld::Opr
-    {"oevv", Match::Exact, nullptr},  // NOperate::Eigen
-    {"occ", Match::Exact, nullptr},   // NOperate::CalcCorrel
-    {"ocd", Match::Exact, nullptr},   // NOperate::CalcCorrelDiff
-    {"oad", Match::Exact, nullptr},   // NOperate::CalcAvgeDiff
-
-    // timing
-    {"t", Match::Exact, ShowTime},
-
-    // group r: raw instrument data
-    {"r", Match::Exact, nullptr, kHelpR},
-    {"rold", Match::Exact, nullptr, kHelpRold},
-    {"rx", Match::Exact, nullptr},    // NTAKS::ReadScan (0)
-    {"rx2", Match::Exact, nullptr},   // NTAKS::ReadScan (1)
-    {"rx4", Match::Exact, nullptr},   // NTAKS::ReadScan (3)
-    {"rx8", Match::Exact, nullptr},   // NTAKS::ReadScan (7)
-    {"rxd", Match::Exact, nullptr},   // NTAKS::ReadScan (12)
-    {"rs", Match::Exact, nullptr},    // NTAKS::ReadSeries (0)
-    {"rs2", Match::Exact, nullptr},   // NTAKS::ReadSeries (1)
-    {"rdc", Match::Exact, nullptr},   // NR_Stream::Stream2DoppChop
-    {"ra0", Match::Exact, nullptr},   // NR_Temp::ReadAcq0 (false, false)
-    {"ra0t", Match::Exact, nullptr},  // NR_Temp::ReadAcq0 (false, true)
-    {"ra0d", Match::Exact, nullptr},  // NR_Temp::ReadAcq0 (true, false)
-    {"rc0", Match::Exact, nullptr},   // NR_Temp::ReadCho0 (false)
-    {"rc0d", Match::Exact, nullptr},  // NR_Temp::ReadCho0 (true)
-    {"rx!", Match::Exact, nullptr},   // NR_Temp::ReadPreX0 (false, false)
-    {"rx!t", Match::Exact, nullptr},  // NR_Temp::ReadPreX0 (false, true)
-    {"rx0", Match::Exact, nullptr},   // NR_Temp::ReadPreX01 (false)
-    {"rx0t", Match::Exact, nullptr},  // NR_Temp::ReadPreX01 (true)
-    {"pzo", Match::Exact, nullptr},   // NR_Temp::AnalyseDopp
-    {"rca", Match::Exact, nullptr},   // NR_Temp::AnalyseChop
-    {"rh", Match::Exact, nullptr},    // NR_Temp::ReadHisto
-
-    // shell, expressions and special programs
-    {"x", Match::Exact, RunShell},
-    {".", Match::Exact, [](const std::string&) { NCalc::Calculator(); }},
-    {"_", Match::Exact, nullptr, kHelpUnderscore},
-    {"_fc", Match::Exact, nullptr},  // NSpecial::FourierCosine
-    {"_km", Match::Exact, [](const std::string&) { NSpecial::SimulateTaks(); }},
-
-    // the end of the run, compared last
-    {"qui", Match::Exact, QuitRun},
-    {"quit", Match::Exact, QuitRun},
+// Shell, expressions and special programs.
+const Command kSpecial[] = {
+    Exact("x", run_shell),
+    Exact(".", call<NCalc::Calculator>),
+    Help("_", kHelpUnderscore),
+    Exact("_fc", nullptr),   // NSpecial::FourierCosine
+    Exact("_km", call<NSpecial::SimulateTaks>),
 };
 
-bool Begins(const std::string& word, const char* two)
+// The end of the run, compared last.
+const Command kExit[] = {
+    Exact("qui", quit_run),
+    Exact("quit", quit_run),
+};
+
+std::vector<Command> join(std::initializer_list<std::span<const Command>> groups)
 {
-    return word.size() >= 2 && word[0] == two[0] && word[1] == two[1];
+    std::vector<Command> all;
+    for (std::span<const Command> g : groups)
+        all.insert(all.end(), g.begin(), g.end());
+    return all;
 }
+
+const std::vector<Command> kTable = join({kCurves, kDirectory, kEdit, kFiles, kGraphics, kManipulations,
+                                          kOperations, kTiming, kRaw, kSpecial, kExit});
 
 // Whether row c matches word; *rest becomes what the row passes on.
 bool Matches(const Command& c, const std::string& word, std::string* rest)
 {
-    switch (c.match) {
-    case Match::Exact:
-        if (word != c.word)
-            return false;
-        rest->clear();
-        return true;
-    case Match::Drop2:
-        if (!Begins(word, c.word))
-            return false;
-        *rest = word.substr(2);
-        return true;
-    case Match::Drop1:
-        if (!Begins(word, c.word))
-            return false;
-        *rest = word.substr(1);
-        return true;
-    case Match::OXYZ:
-        if (word.size() < 2 || word[0] != 'o' || (word[1] != 'x' && word[1] != 'y' && word[1] != 'z'))
-            return false;
-        *rest = word.substr(1);
-        return true;
-    }
-    return false;
+    const std::size_t n = std::char_traits<char>::length(c.word);
+    if (word.size() < n || word.compare(0, n, c.word) != 0 || (!c.family && word.size() != n))
+        return false;
+    *rest = word.substr(c.drop);
+    return true;
 }
 
 // A word beginning with "*" or a digit: the new file selection.
@@ -384,6 +448,8 @@ void Select(const std::string& cmd)
 }  // namespace
 
 namespace NCommands {
+
+bool shell_allowed = true;
 
 const std::vector<Command>& Table() { return kTable; }
 
@@ -435,7 +501,7 @@ void Turn(std::string cmd)
         printf("! invalid command [%s]\n", cmd.c_str());
         mystd::bell();
     } else if (c->help) {
-        fputs(c->help, stdout);
+        printf("%s", c->help);
     } else if (c->handler) {
         c->handler(rest);
     } else {

@@ -1,9 +1,12 @@
 // The command words of the prompt and one turn of the command loop.
 //
-// The words live in one table of rows in comparison order: the word, how it
-// is matched, and the handler that carries it out. A handler receives what
-// its row passes on of the typed word (the rest of a prefix family, empty for
-// an exact word); fixed arguments are bound inside the row's handler.
+// The words live in one table of rows in comparison order. Every row follows
+// one rule: a typed word matches when it begins with the row's word and, for
+// an exact row, has nothing after it; the handler then receives the typed
+// word without its first `drop` characters. An exact row drops the whole
+// word (its handler receives an empty text); a prefix family drops what its
+// row says ("cx+" passes "+" to the cx family, which drops 2; "oz0" passes
+// "z0" to the oz family, which drops 1). Adding a command is adding a row.
 #pragma once
 
 #include <string>
@@ -11,26 +14,27 @@
 
 namespace NCommands {
 
-// How a row recognises a typed word.
-enum class Match {
-    Exact,  // the whole word; the handler receives an empty text
-    Drop2,  // the word begins with the row's two characters; the handler
-            // receives the word without them ("cx+" passes "+")
-    Drop1,  // the word begins with the row's two characters; the handler
-            // receives the word without its first character ("op0" passes "p0")
-    OXYZ,   // "o" followed by x, y or z; the handler receives the word
-            // without the "o" ("oz0" passes "z0"); the row's word is "o"
-};
-
 // A command handler: gets the text its row passes on.
 using Handler = void (*)(const std::string& rest);
 
 struct Command {
-    const char* word;
-    Match match;
-    Handler handler;  // null while the command is not built: the loop says so
-    const char* help = nullptr;  // a help word's text; such a row has no handler
+    const char* word;   // the whole word, or the prefix of a family
+    bool family;        // a prefix family: any word that begins with word
+    unsigned drop;      // leading characters of the typed word not passed on
+    Handler handler;    // null while the command is not built: the loop says so
+    const char* help;   // a help word's text; such a row has no handler
 };
+
+// The three kinds of row.
+constexpr Command Exact(const char* word, Handler h)
+{
+    return {word, false, static_cast<unsigned>(std::char_traits<char>::length(word)), h, nullptr};
+}
+constexpr Command Family(const char* prefix, unsigned drop, Handler h) { return {prefix, true, drop, h, nullptr}; }
+constexpr Command Help(const char* word, const char* text)
+{
+    return {word, false, static_cast<unsigned>(std::char_traits<char>::length(word)), nullptr, text};
+}
 
 // All rows, help words and the loop's own words included, in the order in
 // which a typed word is compared with them; "qui" and "quit" come last.
@@ -54,6 +58,12 @@ std::string Prompt();
 // input), any other word is looked up in the table. The overwrite flag is
 // cleared after every word except a lone "=", "-" and selection words.
 void Turn(std::string cmd);
+
+// Whether the program may run shell commands: "x" and the scripts of "fts"
+// and "ftts". True in the program; when false (a harness that feeds the
+// command loop typed input), they ask what they always ask, then print
+// "! shell commands are disabled" and run nothing.
+extern bool shell_allowed;
 
 // Notes the processor clock from which the word "t" counts.
 void StartClock();

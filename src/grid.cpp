@@ -399,92 +399,102 @@ const char* CGrid::c_str() const
     return cstr_buf_.c_str();
 }
 
+GridAnswers grid_answers;
+
+// The steps of the grid dialogue, one per option; each builds the grid in
+// place and says whether it succeeded.
+namespace {
+
+GridAnswers& last = grid_answers;
+
+// Option 0: a constant grid.
+bool ask_const(CGrid* g)
+{
+    g->kind = CGrid::_LIN;
+    last.nd = iask("Number of entries", last.nd);
+    if (last.nd == 0 || !count_ok(last.nd))
+        return false;
+    g->ng = static_cast<unsigned>(last.nd);
+    last.dv = dask("Value", last.dv);
+    g->gi = g->gf = last.dv;
+    return true;
+}
+
+// Option 1: a linear grid; one of count, start, step and stop is computed
+// from the others.
+bool ask_lin(CGrid* g)
+{
+    g->kind = CGrid::_LIN;
+    last.mod1 = iask_lim("Automatic 0:n 1:start 2:step 3:stop", last.mod1, CLimits(0, 3));
+    if (last.mod1 != 0) {
+        last.nd = iask("Number of entries", last.nd);
+        if (last.nd == 0 || !count_ok(last.nd))
+            return false;
+        g->ng = static_cast<unsigned>(last.nd);
+    }
+    if (last.mod1 != 1) {
+        last.di = dask("Grid from", last.di);
+        g->gi = last.di;
+    }
+    if (last.mod1 != 2) {
+        last.dd = dask("Step", last.dd);
+        if (last.mod1 == 0 && !(last.dd > 0)) {
+            std::printf("! automatic n requires step>0\n");
+            return false;
+        }
+    }
+    if (last.mod1 != 3) {
+        last.df = dask("Up to", last.df);
+        g->gf = last.df;
+    }
+    if (last.mod1 == 0) {
+        const double q = (g->gf - g->gi) / last.dd;
+        if (q < 0) {
+            std::printf("! bad sign\n");
+            return false;
+        }
+        const double n = std::trunc(q) + 1;
+        if (!count_ok(n))
+            return false;
+        g->ng = static_cast<unsigned>(n);
+    } else if (last.mod1 == 1) {
+        g->gi = g->gf - (g->ng - 1) * last.dd;
+    } else if (last.mod1 == 3) {
+        g->gf = g->gi + (g->ng - 1) * last.dd;
+    }
+    std::printf("DEBUG %u %g %g\n", g->ng, g->gi, g->gf);
+    return true;
+}
+
+// Option 3: values one by one, up to the first answer that is no number.
+bool ask_vector(CGrid* g)
+{
+    g->kind = CGrid::_VEC;
+    std::printf("Enter values:\n");
+    for (unsigned i = 0;; ++i) {
+        const std::string ans = sask("[" + strg(i) + "] ");
+        double d;
+        if (std::sscanf(ans.c_str(), "%lg", &d) != 1)
+            break;
+        g->v.push_back(d);
+    }
+    return true;
+}
+
+} // namespace
+
 CGrid CGrid::Ask(const std::string& vnam, unsigned /*n_in*/)
 {
-    // The last answers, offered as defaults next time.
-    static int mod = -1;
-    static int nd = 0;
-    static int mod1 = 0;
-    static double dv = 0;
-    static double di = 0;
-    static double dd = 0;
-    static double df = 0;
-
     v.clear();
     std::printf("Create grid %s:\n", vnam.c_str());
 
     bool ok = false;
-    mod = iask_lim("Option (0:const 1:lin 2:log 3:vector)", mod, CLimits(0, 3));
-    switch (mod) {
-    case 0:
-        kind = _LIN;
-        nd = iask("Number of entries", nd);
-        if (nd == 0 || !count_ok(nd))
-            break;
-        ng = static_cast<unsigned>(nd);
-        dv = dask("Value", dv);
-        gi = gf = dv;
-        ok = true;
-        break;
-    case 1: {
-        kind = _LIN;
-        mod1 = iask_lim("Automatic 0:n 1:start 2:step 3:stop", mod1, CLimits(0, 3));
-        if (mod1 != 0) {
-            nd = iask("Number of entries", nd);
-            if (nd == 0 || !count_ok(nd))
-                break;
-            ng = static_cast<unsigned>(nd);
-        }
-        if (mod1 != 1) {
-            di = dask("Grid from", di);
-            gi = di;
-        }
-        if (mod1 != 2) {
-            dd = dask("Step", dd);
-            if (mod1 == 0 && !(dd > 0)) {
-                std::printf("! automatic n requires step>0\n");
-                break;
-            }
-        }
-        if (mod1 != 3) {
-            df = dask("Up to", df);
-            gf = df;
-        }
-        if (mod1 == 0) {
-            const double q = (gf - gi) / dd;
-            if (q < 0) {
-                std::printf("! bad sign\n");
-                break;
-            }
-            const double n = std::trunc(q) + 1;
-            if (!count_ok(n))
-                break;
-            ng = static_cast<unsigned>(n);
-        } else if (mod1 == 1) {
-            gi = gf - (ng - 1) * dd;
-        } else if (mod1 == 3) {
-            gf = gi + (ng - 1) * dd;
-        }
-        std::printf("DEBUG %u %g %g\n", ng, gi, gf);
-        ok = true;
-        break;
-    }
-    case 2:
-        std::printf("log grid nyi\n");
-        break;
-    case 3: {
-        kind = _VEC;
-        std::printf("Enter values:\n");
-        for (unsigned i = 0;; ++i) {
-            const std::string ans = sask("[" + strg(i) + "] ");
-            double d;
-            if (std::sscanf(ans.c_str(), "%lg", &d) != 1)
-                break;
-            v.push_back(d);
-        }
-        ok = true;
-        break;
-    }
+    last.mod = iask_lim("Option (0:const 1:lin 2:log 3:vector)", last.mod, CLimits(0, 3));
+    switch (last.mod) {
+    case 0: ok = ask_const(this); break;
+    case 1: ok = ask_lin(this); break;
+    case 2: std::printf("log grid nyi\n"); break;
+    case 3: ok = ask_vector(this); break;
     }
     if (!ok)
         kind = _NOGRID;

@@ -89,6 +89,7 @@ class CGrid {
     const char* c_str() const;
 
     // The dialogue that builds a grid by hand; changes *this, returns a copy.
+    // Its answers are remembered in grid_answers.
     CGrid Ask(const std::string& vnam, unsigned n_in);
 
     // |a-b| < 1e-6*|step|
@@ -97,3 +98,16 @@ class CGrid {
   private:
     mutable std::string cstr_buf_;
 };
+
+// The answers the grid dialogue (CGrid::Ask) remembers for the whole run and
+// offers as the next defaults; "= {}" gives those of the start of the run.
+struct GridAnswers {
+    int mod = -1;   // the option; -1: no default the first time
+    int nd = 0;     // number of entries
+    int mod1 = 0;   // the quantity a linear grid computes (0:n 1:start 2:step 3:stop)
+    double dv = 0;  // the value of a constant grid
+    double di = 0;  // first value
+    double dd = 0;  // step
+    double df = 0;  // last value
+};
+extern GridAnswers grid_answers;

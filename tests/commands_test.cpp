@@ -4,64 +4,70 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "commands.h"
+#include "coord.h"
+#include "edif.h"
 #include "list.h"
 #include "olm.h"
+#include "opr.h"
 #include "range.h"
 #include "readln.h"
+#include "scan.h"
 
 namespace {
 
 using NCommands::Command;
 using NCommands::Find;
-using NCommands::Match;
 
 struct MatchCase {
     const char* typed;
     const char* row;   // the word of the row expected to match; null: none
-    Match match;       // how that row matches
+    bool family;       // whether that row is a prefix family
     const char* rest;  // what the row passes on
 };
 
 TEST(CommandsFind, WordsReachTheirRowWithTheRightRest)
 {
     const MatchCase cases[] = {
-        {"cx", "cx", Match::Drop2, ""},
-        {"cx+", "cx", Match::Drop2, "+"},
-        {"cx-", "cx", Match::Drop2, "-"},
-        {"cxanything", "cx", Match::Drop2, "anything"},
-        {"csf", "cs", Match::Drop2, "f"},
-        {"ecz0", "ec", Match::Drop2, "z0"},
-        {"ecz1", "ec", Match::Drop2, "z1"},
-        {"ec", "ec", Match::Drop2, ""},
-        {"op0", "op", Match::Drop1, "p0"},
-        {"op2", "op", Match::Drop1, "p2"},
-        {"ofi", "of", Match::Drop1, "fi"},
-        {"ofac", "of", Match::Drop1, "fac"},
-        {"ox", "o", Match::OXYZ, "x"},
-        {"oy", "o", Match::OXYZ, "y"},
-        {"oz0", "o", Match::OXYZ, "z0"},
-        {"oz+1", "o", Match::OXYZ, "z+1"},
-        {"oz+", "oz+", Match::Exact, ""},
-        {"o", "o", Match::Exact, ""},
-        {"oi", "oi", Match::Exact, ""},
-        {"oixy", "oixy", Match::Exact, ""},
-        {"cyli", "cyli", Match::Exact, ""},
-        {"ms*", "ms*", Match::Exact, ""},
-        {"mz-", "mz-", Match::Exact, ""},
-        {"rx!t", "rx!t", Match::Exact, ""},
-        {".", ".", Match::Exact, ""},
-        {"qui", "qui", Match::Exact, ""},
-        {"quit", "quit", Match::Exact, ""},
+        {"cx", "cx", true, ""},
+        {"cx+", "cx", true, "+"},
+        {"cx-", "cx", true, "-"},
+        {"cxanything", "cx", true, "anything"},
+        {"csf", "cs", true, "f"},
+        {"ecz0", "ec", true, "z0"},
+        {"ecz1", "ec", true, "z1"},
+        {"ec", "ec", true, ""},
+        {"op0", "op", true, "p0"},
+        {"op2", "op", true, "p2"},
+        {"ofi", "of", true, "fi"},
+        {"ofac", "of", true, "fac"},
+        {"ox", "ox", true, "x"},
+        {"oy", "oy", true, "y"},
+        {"oz0", "oz", true, "z0"},
+        {"oz", "oz", true, "z"},
+        {"oz+1", "oz", true, "z+1"},
+        {"oz+", "oz+", false, ""},
+        {"o", "o", false, ""},
+        {"oi", "oi", false, ""},
+        {"oixy", "oixy", false, ""},
+        {"cyli", "cyli", false, ""},
+        {"ms*", "ms*", false, ""},
+        {"mz-", "mz-", false, ""},
+        {"rx!t", "rx!t", false, ""},
+        {".", ".", false, ""},
+        {"qui", "qui", false, ""},
+        {"quit", "quit", false, ""},
         // words that match nothing
-        {"oq", nullptr, Match::Exact, ""},
-        {"Cc", nullptr, Match::Exact, ""},
-        {"fl2", nullptr, Match::Exact, ""},
-        {"cy", nullptr, Match::Exact, ""},
-        {"_ps", nullptr, Match::Exact, ""},
-        {"qu", nullptr, Match::Exact, ""},
-        {"quitt", nullptr, Match::Exact, ""},
-        {"", nullptr, Match::Exact, ""},
+        {"oq", nullptr, false, ""},
+        {"Cc", nullptr, false, ""},
+        {"fl2", nullptr, false, ""},
+        {"cy", nullptr, false, ""},
+        {"_ps", nullptr, false, ""},
+        {"qu", nullptr, false, ""},
+        {"quitt", nullptr, false, ""},
+        {"", nullptr, false, ""},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(std::string("typed [") + c.typed + "]");
@@ -69,24 +75,58 @@ TEST(CommandsFind, WordsReachTheirRowWithTheRightRest)
         const Command* row = Find(c.typed, &rest);
         if (!c.row) {
             EXPECT_EQ(row, nullptr);
+            EXPECT_EQ(rest, "untouched");
             continue;
         }
         ASSERT_NE(row, nullptr);
         EXPECT_STREQ(row->word, c.row);
-        EXPECT_EQ(row->match, c.match);
+        EXPECT_EQ(row->family, c.family);
         EXPECT_EQ(rest, c.rest);
     }
 }
 
-// A word that an earlier row swallows could never be typed: every exact row
-// and every family must be reached by its own word.
-TEST(CommandsFind, NoRowIsShadowedByAnEarlierOne)
+// The words whose handler takes what the word passes on call their handler
+// directly; the whole o-x-y-z family goes to the pointwise operation.
+TEST(CommandsFind, FamiliesCallTheirHandlers)
+{
+    for (const char* w : {"ox", "oy", "oz0", "oz+1"})
+        EXPECT_EQ(Find(w)->handler, &NOperate::Pointwise) << w;
+    EXPECT_NE(Find("oz+")->handler, &NOperate::Pointwise);
+    EXPECT_EQ(Find("ecz0")->handler, &NEdif::EditCoord);
+}
+
+// Every row follows the one rule: an exact row drops its whole word and so
+// passes nothing; a family drops at most its prefix, so that what it passes
+// is the typed word's own end.
+TEST(CommandsFind, EveryRowHasTheUniformForm)
 {
     for (const Command& c : NCommands::Table()) {
-        if (c.match == Match::OXYZ)
-            continue;  // its word "o" is the help word; reached through ox, oy, oz
+        SCOPED_TRACE(c.word);
+        const unsigned n = static_cast<unsigned>(std::strlen(c.word));
+        ASSERT_GT(n, 0u);
+        if (c.family) {
+            EXPECT_GE(c.drop, 1u);
+            EXPECT_LE(c.drop, n);
+            EXPECT_EQ(c.help, nullptr);
+        } else {
+            EXPECT_EQ(c.drop, n);
+        }
+    }
+}
+
+// A word that an earlier row swallows could never be typed: every exact row
+// and every family must be reached by its own word, and a family also by
+// any longer word that no exact row of its own claims.
+TEST(CommandsFind, NoRowIsShadowedAndEveryFamilyIsReachable)
+{
+    for (const Command& c : NCommands::Table()) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(Find(c.word), &c);
+        if (c.family) {
+            std::string rest;
+            EXPECT_EQ(Find(std::string(c.word) + "~9", &rest), &c);
+            EXPECT_EQ(rest, std::string(c.word + c.drop) + "~9");
+        }
     }
 }
 
@@ -231,9 +271,7 @@ TEST_F(CommandsTurn, RowsWithoutHandlerSaySo)
     for (const Command& c : NCommands::Table()) {
         if (c.handler || c.help)
             continue;
-        const std::string word = c.match == Match::OXYZ ? "oz9"
-                                 : c.match == Match::Exact ? c.word
-                                                           : std::string(c.word) + "q";
+        const std::string word = c.family ? std::string(c.word) + "q" : c.word;
         EXPECT_EQ(Run("=" + word), "!! not implemented yet: " + word + "\n");
         EXPECT_FALSE(NOlm::overwrite) << word;
     }
@@ -248,6 +286,69 @@ TEST_F(CommandsTurn, BoundFileCommandsRun)
     Run("3-4");
     Run("fdel");
     EXPECT_EQ(NOlm::MOM.size(), 3u);
+}
+
+// The rows that bind fixed arguments pass them on: each word prints what a
+// direct call of its handler with those arguments prints.
+TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
+{
+    COld d;
+    d.name = "d";
+    d.ZCo = {CCoord("T", "K")};
+    CScan s;
+    s.push_back(1, 2);
+    s.push_back(3, 4);
+    s.z = {7};
+    d.VS.push_back(s);
+    NOlm::OloAdd(&d);
+    Run("3");
+    struct Case {
+        const char* word;
+        void (*direct)();
+    };
+    const Case cases[] = {
+        {"dp", [] { NOperate::Show("xy"); }},
+        {"dy", [] { NOperate::Show("y"); }},
+        {"df", NEdif::Dir},
+        {"dz", NEdif::DirZ},
+        {"dn", NEdif::DirNumpar},
+        {"dc", NEdif::DirCoord},
+    };
+    for (const Case& c : cases) {
+        NRead::halfline = "1";  // the answer to "Show if"
+        testing::internal::CaptureStdout();
+        c.direct();
+        const std::string want = testing::internal::GetCapturedStdout();
+        NRead::halfline = "1";
+        EXPECT_EQ(Run(c.word), want) << c.word;
+    }
+    NRead::halfline = "1";
+    const std::string xy = Run("dp");
+    NRead::halfline = "1";
+    EXPECT_NE(xy, Run("dy"));
+}
+
+// "x" runs its line through the shell only while shell commands are
+// allowed; otherwise the line is still taken, and nothing runs.
+TEST_F(CommandsTurn, ShellRunsOnlyWhileAllowed)
+{
+    char tmpl[] = "/tmp/commands_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string mark = std::string(tmpl) + "/ran";
+
+    NCommands::shell_allowed = false;
+    NRead::halfline = "touch " + mark;
+    EXPECT_EQ(Run("x"), "! shell commands are disabled\n");
+    EXPECT_FALSE(NRead::nonempty());
+    EXPECT_NE(access(mark.c_str(), F_OK), 0);
+
+    NCommands::shell_allowed = true;
+    NRead::halfline = "touch " + mark;
+    EXPECT_EQ(Run("x"), "");
+    EXPECT_EQ(access(mark.c_str(), F_OK), 0);
+
+    unlink(mark.c_str());
+    rmdir(tmpl);
 }
 
 TEST_F(CommandsTurn, QuitEndsWithStatusZero)

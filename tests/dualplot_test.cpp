@@ -893,8 +893,10 @@ TEST_F(PlotCommandTest, AutomaticLogRangeStaysPositive)
 
 TEST_F(PlotCommandTest, SaveNumbersTheFilesAndKeepsThePlotOpen)
 {
-    const std::string dir = NPlot::RunDir() + "/saved";
-    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
+    // A directory of its own, also when the test runs again in one process.
+    std::string templ = NPlot::RunDir() + "/savedXXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(templ.data()));
+    const std::string dir = templ;
     NRead::mmap.erase("psdir");
     NRead::exemac("\\d psdir " + dir);
     // A name taken by a link to nowhere: skipped, the link left alone.

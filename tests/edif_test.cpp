@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands.h"
 #include "edif.h"
+#include "grid.h"
 #include "mystd.h"
 #include "olm.h"
 #include "readln.h"
@@ -90,6 +92,10 @@ class Edif : public testing::Test {
         NOlm::FSel = CList();
         NOlm::FSelOld = CList();
         NOlm::overwrite = false;
+        NEdif::makegrid_answers = {};
+        NEdif::readtab_answers = {};
+        NEdif::readin_answers = {};
+        grid_answers = {};
     }
 
     // Adds f as the registry does, marked on disk when asked; it joins the
@@ -627,6 +633,20 @@ TEST_F(EdifTable, ReadTabFromScriptRefusals)
     EXPECT_TRUE(has(out, "Script [true] ? ")) << out;
 }
 
+// With shell commands disabled the script is asked and remembered, and
+// nothing runs: no file, and the table of an earlier run stays unread.
+TEST_F(EdifTable, ReadTabFromScriptRunsNothingWhenTheShellIsDisabled)
+{
+    const std::string mark = dir_ + "/ran";
+    NCommands::shell_allowed = false;
+    const std::string out = run([] { NEdif::ReadTab(false, true); }, "`touch " + mark + "`\n");
+    NCommands::shell_allowed = true;
+    EXPECT_EQ(out, "Script must write to /ramdisk/tab\nScript [] ? ! shell commands are disabled\n");
+    EXPECT_NE(access(mark.c_str(), F_OK), 0);
+    EXPECT_TRUE(NOlm::MOM.empty());
+    EXPECT_EQ(NEdif::readtab_answers.script, "touch " + mark);
+}
+
 TEST_F(EdifTable, ReadTabFromScriptReadsTheTable)
 {
     if (access("/ramdisk", W_OK) != 0)
@@ -777,6 +797,20 @@ TEST_F(Edif, ReadInEndsWithoutAFile)
         EXPECT_EQ(NOlm::MOM.size(), 1u) << c.name;
         EXPECT_EQ(sel(), "0") << c.name;
     }
+}
+
+// A reset gives the defaults of the start of the run: fm offers one point
+// and one scan, fr no x input mode.
+TEST_F(Edif, DialoguesStartFromTheirFirstDefaults)
+{
+    run(NEdif::MakeGrid, "4\n2\n\n");
+    run(NEdif::ReadIn, "n\nx ()\ny ()\n\\\n3\n\n");
+    reset();
+    const std::string fm = run(NEdif::MakeGrid, "0\n");
+    EXPECT_EQ(fm, "Number of points per scan [1] ? ");
+    const std::string fr = run(NEdif::ReadIn, "n\n\\\n\\\n\\\n\n0\n");
+    EXPECT_EQ(fr.rfind("Save as [] ? x [] ? y [] ? ", 0), 0u) << fr;
+    EXPECT_TRUE(has(fr, "(5) select x,y,z from multicolumn input\nOption no default available\n")) << fr;
 }
 
 // An empty x list after finished scans ends the input; those scans are kept.

@@ -477,9 +477,30 @@ TEST(GridTest, CopiesAreIndependent)
 }
 
 // ---------------------------------------------------------------------------
-// The dialogue.
+// The dialogue. Each test starts from the answers of the start of the run.
 
-TEST(GridAskTest, LinearOptions)
+class GridAskTest : public testing::Test {
+  protected:
+    void SetUp() override { grid_answers = {}; }
+    void TearDown() override { grid_answers = {}; }
+};
+
+// The first dialogue of a run offers no option; the counts and values start
+// at 0. A reset brings that back after answers were remembered.
+TEST_F(GridAskTest, FirstDialogueOffersNoOption)
+{
+    CGrid g;
+    for (int round = 0; round < 2; ++round) {
+        const std::string out = with_input("\n1\n\n\n\n", [&] { g.Ask("x", 0); });
+        EXPECT_NE(out.find("Option (0:const 1:lin 2:log 3:vector) no default available\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Automatic 0:n 1:start 2:step 3:stop [0] ? "), std::string::npos) << out;
+        EXPECT_NE(out.find("Grid from [0] ? Step [0] ? "), std::string::npos) << out;
+        grid_answers = {};
+    }
+}
+
+TEST_F(GridAskTest, LinearOptions)
 {
     struct Case {
         std::string answers;
@@ -513,7 +534,7 @@ TEST(GridAskTest, LinearOptions)
     }
 }
 
-TEST(GridAskTest, ConstAndVectorOptions)
+TEST_F(GridAskTest, ConstAndVectorOptions)
 {
     CGrid g;
     std::string out = with_input("0\n3\n2.5\n", [&] { g.Ask("bins", 0); });
@@ -533,7 +554,7 @@ TEST(GridAskTest, ConstAndVectorOptions)
     EXPECT_EQ(g.size(), 0u);
 }
 
-TEST(GridAskTest, RefusedInputLeavesNoGrid)
+TEST_F(GridAskTest, RefusedInputLeavesNoGrid)
 {
     struct Case {
         std::string answers;
@@ -563,7 +584,7 @@ TEST(GridAskTest, RefusedInputLeavesNoGrid)
     }
 }
 
-TEST(GridAskTest, OptionOutOfRangeIsAskedAgain)
+TEST_F(GridAskTest, OptionOutOfRangeIsAskedAgain)
 {
     CGrid g;
     const std::string out = with_input("4\n0\n2\n1\n", [&] { g.Ask("x", 0); });
@@ -572,7 +593,7 @@ TEST(GridAskTest, OptionOutOfRangeIsAskedAgain)
     EXPECT_EQ(values(g), (std::vector<double>{1, 1}));
 }
 
-TEST(GridAskTest, AnswersBecomeTheNextDefaults)
+TEST_F(GridAskTest, AnswersBecomeTheNextDefaults)
 {
     CGrid g;
     with_input("1\n3\n5\n-2\n0.5\n", [&] { g.Ask("x", 0); });
