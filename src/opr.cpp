@@ -6,9 +6,6 @@
 // at the first failure.
 #include "opr.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,46 +32,6 @@ bool parse(const std::string& text, CTree* T)
     }
     return true;
 }
-
-// While alive, the standard output goes nowhere. The listings use it to
-// find out, without a word, where an evaluation would fail, so that they
-// can print the rows before the failure and then the failure's messages in
-// the order of a point-by-point walk. active() is false when the output
-// could not be diverted.
-class Silence {
-  public:
-    Silence()
-    {
-        fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        if (saved_ < 0)
-            return;
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0 || dup2(null, STDOUT_FILENO) < 0) {
-            if (null >= 0)
-                close(null);
-            close(saved_);
-            saved_ = -1;
-            return;
-        }
-        close(null);
-    }
-    ~Silence()
-    {
-        if (saved_ < 0)
-            return;
-        fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-    Silence(const Silence&) = delete;
-    Silence& operator=(const Silence&) = delete;
-
-    bool active() const { return saved_ >= 0; }
-
-  private:
-    int saved_ = -1;
-};
 
 // One row of a listing: the scans and the values where the condition holds
 // at point i.
@@ -175,23 +132,14 @@ bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
 
     std::vector<std::vector<double>> vals(nj);
     unsigned ifail = ni, jfail = nj;
-    bool probed = false;
-    {
-        Silence quiet;
-        if (quiet.active()) {
-            probed = true;
-            // No scan needs evaluating beyond the earliest failure known.
-            for (unsigned j = 0; j < nj; ++j) {
-                const unsigned n = np[j] < ifail ? np[j] : ifail;
-                if (T.tree_vals(&vals[j], f, k, j, n)) {
-                    ifail = static_cast<unsigned>(vals[j].size());
-                    jfail = j;
-                }
-            }
+    // No scan needs evaluating beyond the earliest failure known.
+    for (unsigned j = 0; j < nj; ++j) {
+        const unsigned n = np[j] < ifail ? np[j] : ifail;
+        if (T.tree_vals(&vals[j], f, k, j, n, true)) {
+            ifail = static_cast<unsigned>(vals[j].size());
+            jfail = j;
         }
     }
-    if (!probed)
-        return walk_file(T, f, k, xy, np, ni);
 
     ShowRow row(xy);
     for (unsigned i = 0; i < ifail; ++i) {
@@ -242,20 +190,11 @@ bool ask_function(std::string* expr, CTree* T)
     return !expr->empty() && parse(*expr, T);
 }
 
-// Where the results of an edit go, once its iterator holds the selection:
-// true, the files change in place (overwrite mode); false, the new files
-// become the new selection.
-bool start_results()
-{
-    if (NOlm::overwrite)
-        return true;
-    NOlm::SelNew();
-    return false;
-}
-
 } // namespace
 
 namespace NOperate {
+
+OprAnswers opr_answers;
 
 void Pointwise(const std::string& llabel)
 {
@@ -269,27 +208,14 @@ void Pointwise(const std::string& llabel)
     if (!ask_function(&expr, &T))
         return;
 
-    NOlm::IterateD it;
-    const bool inplace = start_results();
-
-    COld copy;
     std::vector<double> vals;
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
-        COld* fout = fin;
-        if (!inplace) {
-            copy = copy_but(*fin, lhs.var);
-            fout = &copy;
-        }
+    auto op = [&](unsigned k, COld* fin, COld* fout) {
         fout->lDoc.push_back(lhs.ref_info() + " := " + expr);
-        if (inplace)
-            NOlm::Changed(fin);
-
         CCoord co;
         const bool named = T.coord(&co, fin, k) == 0;
         if (lhs.var == CRef::_Z && lhs.num >= fin->nZ()) {
             printf("no such z coordinate to operate onto\n");
-            return;
+            return NOlm::OpRes::Spoiled;
         }
         if (named) {
             if (lhs.var == CRef::_X)
@@ -304,7 +230,7 @@ void Pointwise(const std::string& llabel)
             if (lhs.var == CRef::_Z) {
                 double v;
                 if (T.tree_val(&v, fin, k, j, NoIndex))
-                    return;
+                    return NOlm::OpRes::Spoiled;
                 std::vector<double>& z = fout->VS[j].z;
                 if (z.size() <= lhs.num)
                     z.resize(fout->nZ(), 0.0);
@@ -313,7 +239,7 @@ void Pointwise(const std::string& llabel)
             }
             // All points of the scan first, then the scan is replaced whole.
             if (T.tree_vals(&vals, fin, k, j, fin->VS[j].size()))
-                return;
+                return NOlm::OpRes::Spoiled;
             CScan& s = fout->VS[j];
             if (lhs.var == CRef::_X) {
                 s.x.clear();
@@ -323,9 +249,9 @@ void Pointwise(const std::string& llabel)
                 s.y.swap(vals);
             }
         }
-        if (!inplace)
-            NOlm::OloAdd(fout);
-    }
+        return NOlm::OpRes::Done;
+    };
+    NOlm::OperateD(op, {}, [&lhs](const COld& in) { return copy_but(in, lhs.var); });
 }
 
 void NewZ()
@@ -335,12 +261,7 @@ void NewZ()
     if (!ask_function(&expr, &T))
         return;
 
-    NOlm::IterateD it;
-    const bool inplace = start_results();
-
-    COld copy;
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
+    NOlm::OperateD([&](unsigned k, COld* fin, COld* fout) {
         CCoord co;
         T.coord(&co, fin, k);
         // Every value before the file changes, so that a failure leaves
@@ -348,13 +269,8 @@ void NewZ()
         std::vector<double> z(fin->nScan());
         for (unsigned j = 0; j < fin->nScan(); ++j)
             if (T.tree_val(&z[j], fin, k, j, NoIndex))
-                return;
+                return NOlm::OpRes::Failed;
 
-        COld* fout = fin;
-        if (!inplace) {
-            copy = *fin;
-            fout = &copy;
-        }
         fout->lDoc.push_back("new z := " + expr);
         const unsigned nz = fout->nZ();
         fout->ZCo.push_back(co);
@@ -363,16 +279,13 @@ void NewZ()
             zj.resize(nz, 0.0);
             zj.push_back(z[j]);
         }
-        if (inplace)
-            NOlm::Changed(fin);
-        else
-            NOlm::OloAdd(fout);
-    }
+        return NOlm::OpRes::Done;
+    });
 }
 
 void Select(bool askdelete)
 {
-    static std::string expr;
+    std::string& expr = opr_answers.select;
     expr = sask(askdelete ? "Delete" : "Retain", expr);
     if (expr.empty())
         return;
@@ -380,8 +293,11 @@ void Select(bool askdelete)
     if (!parse(expr, &T))
         return;
 
+    // With the overwrite flag the results are still new files, appended to
+    // the selection as it is.
     NOlm::IterateEle it;
-    start_results();
+    if (!NOlm::overwrite)
+        NOlm::SelNew();
 
     const std::string doc = (askdelete ? "delete " : "retain ") + expr;
     std::vector<double> vals;
@@ -407,7 +323,7 @@ void Select(bool askdelete)
                 printf("no data point left\n");
                 continue;
             }
-            NOlm::OloAdd(&out);
+            NOlm::OloAdd(std::move(out));
         } else if (COlc* fin = e->C()) {
             COlc out(*fin);
             out.VC.clear();
@@ -423,14 +339,14 @@ void Select(bool askdelete)
                 printf("no data point left\n");
                 continue;
             }
-            NOlm::OloAdd(&out);
+            NOlm::OloAdd(std::move(out));
         }
     }
 }
 
 void Show(const std::string& subcmd)
 {
-    static std::string expr;
+    std::string& expr = opr_answers.show;
     expr = sask("Show if", expr);
     if (expr.empty())
         expr.push_back('1');
