@@ -1,26 +1,33 @@
 // expr_vals.cpp: evaluation of an expression tree over a whole scan.
+//
+// The tree is walked once per block of points; every node runs one loop over
+// the block. A node's values are read where they are (the x and y values of
+// the scan, the curve arguments) or written into a block of a workspace that
+// is reused from call to call; values that are the same at every point (a
+// number, z, k, j, nj, ni, a curve parameter) enter the loop of their node
+// as one number. Only trees whose evaluation cannot fail at any point of the
+// scan take this road (checked once beforehand); the others, and trees that
+// draw random numbers (whose order of drawing must stay that of the point
+// loop), are evaluated point by point, which also prints any failure as the
+// point loop does. Both roads give the same numbers, bit for bit: every node
+// applies the same operation of the function registry to the same operands.
 #include "expr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "func.h"
 #include "grid.h"
 #include "olm.h"
 #include "scan.h"
 
-//
-// The tree is walked once per block of points; every node runs one loop over
-// the block into a buffer of a workspace that is reused from call to call.
-// Only trees whose evaluation cannot fail at any point of the scan take this
-// road (checked once beforehand); the others, and trees that draw random
-// numbers (whose order of drawing must stay that of the point loop), are
-// evaluated point by point, which also prints any failure as the point loop
-// does.
-
 namespace {
 
+// Points per block: the blocks of a tree stay in the first-level cache.
 constexpr unsigned kBlock = 256;
 
 // What the leaves read from.
@@ -84,134 +91,204 @@ bool vec_ok(const CTree* t, const ScanSource& s, unsigned n)
     }
 }
 
+// The operands of a loop: values of the block, or one value for all.
+struct Block {
+    const double* p;
+    double operator[](unsigned q) const { return p[q]; }
+};
+struct Same {
+    double v;
+    double operator[](unsigned) const { return v; }
+};
+
+// out = f(a, b) over the block; the arithmetic of the registry's most used
+// entries is written out so that it runs without a call per point.
+template <class A, class B> void binary(func_fun2 f, A a, B b, unsigned n, double* out)
+{
+    if (f == &func_add)
+        for (unsigned q = 0; q < n; ++q) out[q] = a[q] + b[q];
+    else if (f == &func_sub)
+        for (unsigned q = 0; q < n; ++q) out[q] = a[q] - b[q];
+    else if (f == &func_mul)
+        for (unsigned q = 0; q < n; ++q) out[q] = a[q] * b[q];
+    else if (f == &func_div)
+        for (unsigned q = 0; q < n; ++q) out[q] = b[q] == 0 ? 0 : a[q] / b[q];
+    else
+        for (unsigned q = 0; q < n; ++q) out[q] = f(a[q], b[q]);
+}
+
+// What a whole-scan evaluation works in; kept from call to call.
+struct Workspace {
+    std::vector<double> blocks;             // the node blocks, kBlock each
+    std::vector<std::vector<double>> lists; // per level: the lists of an "in" node
+    std::vector<double> list;               // the list of one point
+};
+
 class ScanEval {
   public:
-    ScanEval(const ScanSource& src, std::vector<double>* work) : s(src), ws(work) {}
-
-    // Values of t at the points i0 .. i0+n-1 into out; scratch from level on.
-    void eval(const CTree* t, unsigned i0, unsigned n, double* out, size_t level)
+    // Sizes the workspace for t: a node takes at most two levels, so no
+    // block moves while the tree is walked.
+    ScanEval(const ScanSource& src, Workspace* work, const CTree* t) : s(src), w(work)
     {
+        const size_t levels = 2 * static_cast<size_t>(t->depth()) + 3;
+        if (w->blocks.size() < (levels + 1) * kBlock) w->blocks.resize((levels + 1) * kBlock);
+        if (w->lists.size() < levels) w->lists.resize(levels);
+    }
+
+    // The values of t at the points i0 .. i0+n-1: in out, or where they are
+    // kept (the scan's values, the curve arguments). The blocks from level on
+    // serve as scratch; out is none of them.
+    const double* eval(const CTree* t, unsigned i0, unsigned n, double* out, size_t level)
+    {
+        double c;
+        if (same(t, &c)) {
+            std::fill(out, out + n, c);
+            return out;
+        }
         switch (t->typ) {
-        case CTree::_VAL: std::fill(out, out + n, t->val); return;
-        case CTree::_REF: leaf(*t->ref, i0, n, out); return;
+        case CTree::_REF: return leaf(*t->ref, i0, n, out);
         case CTree::_MONOP: {
-            eval(t->arg1.get(), i0, n, out, level);
+            const double* a = eval(t->arg1.get(), i0, n, out, level);
             func_fun1 f = t->fun->fun1;
             if (f == &func_neg)
-                for (unsigned q = 0; q < n; ++q) out[q] = -out[q];
+                for (unsigned q = 0; q < n; ++q) out[q] = -a[q];
             else
-                for (unsigned q = 0; q < n; ++q) out[q] = f(out[q]);
-            return;
+                for (unsigned q = 0; q < n; ++q) out[q] = f(a[q]);
+            return out;
         }
         case CTree::_BINOP: {
-            eval(t->arg1.get(), i0, n, out, level);
-            double* b = buf(level);
-            eval(t->arg2.get(), i0, n, b, level + 1);
+            const CTree* x = t->arg1.get();
+            const CTree* y = t->arg2.get();
             func_fun2 f = t->fun->fun2;
-            if (f == &func_add)
-                for (unsigned q = 0; q < n; ++q) out[q] = out[q] + b[q];
-            else if (f == &func_sub)
-                for (unsigned q = 0; q < n; ++q) out[q] = out[q] - b[q];
-            else if (f == &func_mul)
-                for (unsigned q = 0; q < n; ++q) out[q] = out[q] * b[q];
-            else
-                for (unsigned q = 0; q < n; ++q) out[q] = f(out[q], b[q]);
-            return;
+            double cx, cy;
+            if (same(y, &cy)) {
+                binary(f, Block{eval(x, i0, n, out, level)}, Same{cy}, n, out);
+            } else if (same(x, &cx)) {
+                binary(f, Same{cx}, Block{eval(y, i0, n, out, level)}, n, out);
+            } else {
+                const double* a = eval(x, i0, n, out, level);
+                const double* b = eval(y, i0, n, buf(level), level + 1);
+                binary(f, Block{a}, Block{b}, n, out);
+            }
+            return out;
         }
         case CTree::_TEROP: {
-            eval(t->arg1.get(), i0, n, out, level);
-            double* b = buf(level);
-            eval(t->arg2.get(), i0, n, b, level + 1);
-            double* c = buf(level + 1);
-            eval(t->arg3.get(), i0, n, c, level + 2);
+            const double* a = eval(t->arg1.get(), i0, n, out, level);
+            const double* b = eval(t->arg2.get(), i0, n, buf(level), level + 1);
+            const double* c3 = eval(t->arg3.get(), i0, n, buf(level + 1), level + 2);
             func_fun3 f = t->fun->fun3;
-            for (unsigned q = 0; q < n; ++q) out[q] = f(out[q], b[q], c[q]);
-            return;
+            for (unsigned q = 0; q < n; ++q) out[q] = f(a[q], b[q], c3[q]);
+            return out;
         }
         case CTree::_OP_T_V: {
-            eval(t->arg1.get(), i0, n, out, level);
+            const double* a = eval(t->arg1.get(), i0, n, out, level);
             const VCTree& el = *t->varg2;
-            std::vector<double> vals(el.size() * n);
-            for (size_t m = 0; m < el.size(); ++m) {
-                double* b = buf(level);
-                eval(el[m].get(), i0, n, b, level + 1);
-                for (unsigned q = 0; q < n; ++q) vals[q * el.size() + m] = b[q];
+            const size_t m = el.size();
+            // Element by element into a table of n rows of m values.
+            std::vector<double>& vals = w->lists[level];
+            vals.resize(m * n);
+            for (size_t e = 0; e < m; ++e) {
+                const double* b = eval(el[e].get(), i0, n, buf(level), level + 1);
+                for (unsigned q = 0; q < n; ++q) vals[q * m + e] = b[q];
             }
-            std::vector<double> list(el.size());
+            std::vector<double>& list = w->list;
+            list.resize(m);
             for (unsigned q = 0; q < n; ++q) {
-                std::copy(vals.begin() + q * el.size(), vals.begin() + (q + 1) * el.size(),
-                          list.begin());
-                out[q] = t->fun->fun2tv(out[q], list);
+                std::copy(vals.begin() + q * m, vals.begin() + (q + 1) * m, list.begin());
+                out[q] = t->fun->fun2tv(a[q], list);
             }
-            return;
+            return out;
         }
-        default: return; // excluded by vec_ok
+        default: return out; // excluded by vec_ok
         }
     }
 
   private:
     const ScanSource& s;
-    std::vector<double>* ws;
+    Workspace* w;
 
-    // Scratch block of a level; the workspace is sized for the whole tree
-    // beforehand (a node takes at most two levels), so no pointer moves.
-    double* buf(size_t level) { return ws->data() + level * kBlock; }
+    double* buf(size_t level) { return w->blocks.data() + (level + 1) * kBlock; }
 
-    void leaf(const CRef& r, unsigned i0, unsigned n, double* out)
+    // Whether t has one value for the whole scan, and that value.
+    bool same(const CTree* t, double* v) const
     {
-        if (s.curve) {
-            if (r.var == CRef::_X)
-                std::copy(s.xargs + i0, s.xargs + i0 + n, out);
-            else
-                std::fill(out, out + n, s.c->VC[s.j].P[r.num]);
-            return;
+        if (t->typ == CTree::_VAL) {
+            *v = t->val;
+            return true;
         }
+        if (t->typ != CTree::_REF) return false;
+        const CRef& r = *t->ref;
+        if (s.curve) {
+            if (r.var != CRef::_FP) return false;
+            *v = s.c->VC[s.j].P[r.num];
+            return true;
+        }
+        switch (r.var) {
+        case CRef::_K: *v = static_cast<double>(s.k); return true;
+        case CRef::_J: *v = static_cast<double>(s.j); return true;
+        case CRef::_NJ: *v = static_cast<double>(s.d->nScan()); return true;
+        case CRef::_NI: *v = static_cast<double>(s.scan->size()); return true;
+        case CRef::_Z: *v = s.scan->z[r.num]; return true;
+        default: return false;
+        }
+    }
+
+    // The leaves whose value changes from point to point.
+    const double* leaf(const CRef& r, unsigned i0, unsigned n, double* out) const
+    {
+        if (s.curve) return s.xargs + i0; // x; p<n> is the same at every point
         switch (r.var) {
         case CRef::_X: {
             const CGrid& g = s.scan->x;
-            if (g.kind == CGrid::_VEC)
-                std::copy(g.v.data() + i0, g.v.data() + i0 + n, out);
-            else
-                for (unsigned q = 0; q < n; ++q) out[q] = g[i0 + q];
-            return;
+            if (g.kind == CGrid::_VEC) return g.v.data() + i0;
+            for (unsigned q = 0; q < n; ++q) out[q] = g[i0 + q];
+            return out;
         }
-        case CRef::_Y: std::copy(s.scan->y.data() + i0, s.scan->y.data() + i0 + n, out); return;
+        case CRef::_Y: return s.scan->y.data() + i0;
         case CRef::_I:
             for (unsigned q = 0; q < n; ++q) out[q] = static_cast<double>(i0 + q);
-            return;
-        case CRef::_K: std::fill(out, out + n, static_cast<double>(s.k)); return;
-        case CRef::_J: std::fill(out, out + n, static_cast<double>(s.j)); return;
-        case CRef::_NJ: std::fill(out, out + n, static_cast<double>(s.d->nScan())); return;
-        case CRef::_NI: std::fill(out, out + n, static_cast<double>(s.scan->size())); return;
-        case CRef::_Z: std::fill(out, out + n, s.scan->z[r.num]); return;
-        default: return; // excluded by vec_ok
+            return out;
+        default: return out; // excluded by vec_ok
         }
     }
 };
 
-std::vector<double>& workspace()
+Workspace& workspace()
 {
-    static std::vector<double> ws;
+    static Workspace ws;
     return ws;
 }
 
 void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<double>* ret)
 {
-    ret->resize(n);
+    ret->clear();
+    reserve_values(ret, n);
     // The workspace is held aside while in use, so that a nested whole-scan
     // evaluation could not overwrite it.
-    std::vector<double> ws = std::move(workspace());
-    size_t need = (2 * static_cast<size_t>(t->depth()) + 2) * kBlock;
-    if (ws.size() < need) ws.resize(need);
-    ScanEval ev(s, &ws);
+    Workspace ws = std::move(workspace());
+    ScanEval ev(s, &ws, t);
     for (unsigned i0 = 0; i0 < n; i0 += kBlock) {
-        unsigned len = std::min(kBlock, n - i0);
-        ev.eval(t, i0, len, ret->data() + i0, 0);
+        const unsigned len = std::min(kBlock, n - i0);
+        const double* v = ev.eval(t, i0, len, ws.blocks.data(), 0);
+        ret->insert(ret->end(), v, v + len);
     }
     workspace() = std::move(ws);
 }
 
 } // namespace
+
+void reserve_values(std::vector<double>* v, std::size_t n)
+{
+    v->reserve(n);
+    // Only where whole huge pages fit a few times over; the rest of the
+    // block, and small blocks, keep the normal pages.
+    constexpr std::uintptr_t huge = std::uintptr_t(1) << 21;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v->data());
+    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = (begin + n * sizeof(double)) & ~(huge - 1);
+    if (last > first + 2 * huge)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, unsigned n,
                      bool quiet) const
@@ -228,7 +305,7 @@ int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, 
         run_blocks(this, s, n, ret);
         return 0;
     }
-    ret->reserve(n);
+    reserve_values(ret, n);
     CContext ctx(f, k, j, 0, 0, 0.0);
     ctx.quiet = quiet;
     for (unsigned i = 0; i < n; ++i) {
