@@ -706,8 +706,8 @@ int CTree::tree_val(double* ret, CContext* ctx) const
         std::vector<double> list(varg2->size());
         for (size_t n = 0; n < varg2->size(); ++n)
             if ((*varg2)[n]->tree_val(&list[n], ctx)) {
-                eval_msg(ctx, "! tree could not eval %dth elem of 2nd arg of %s\n", static_cast<int>(n),
-                       tree_cstr());
+                eval_msg(ctx, "! tree could not eval %dth elem of 2nd arg of %s\n",
+                         static_cast<int>(n), tree_cstr());
                 return -1;
             }
         *ret = fun->fun2tv(a, list);
@@ -740,7 +740,9 @@ int CTree::tree_val(double* ret, CContext* ctx) const
                 *ret = P[ref->num];
                 return 0;
             }
-            case CRef::_NOREF: eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=NOREF)\n"); return -1;
+            case CRef::_NOREF:
+                eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=NOREF)\n");
+                return -1;
             default: eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=?)\n"); return -1;
             }
         } else {
@@ -761,8 +763,8 @@ int CTree::tree_val(double* ret, CContext* ctx) const
         RefValue rv;
         if (ref->var != CRef::_FC || ref->ref_val(&rv, ctx)) {
             eval_msg(ctx, "! tree could not eval external function ref of %s [%d,%d,%d](%f)\n",
-                   tree_cstr(), static_cast<int>(ctx->k), static_cast<int>(ctx->j),
-                   static_cast<int>(ctx->i), a);
+                     tree_cstr(), static_cast<int>(ctx->k), static_cast<int>(ctx->j),
+                     static_cast<int>(ctx->i), a);
             return -1;
         }
         DepthGuard cguard(&curve_depth);

@@ -191,6 +191,10 @@ class CTree {
     int tree_curve_vals(std::vector<double>* ret, const std::vector<double>& xargs, COlc* fc,
                         unsigned k, unsigned j) const;
 
+    // Whether evaluating the tree draws random numbers (ran anywhere, index
+    // expressions of references included).
+    bool draws_random() const;
+
     // Name and unit of the result, from the coordinates of file f (number k):
     // 0, or -1 after a message. May print unit warnings.
     int coord(CCoord* ret, COlo* f, unsigned k) const;

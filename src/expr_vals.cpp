@@ -40,17 +40,6 @@ struct ScanSource {
     unsigned k = NoIndex, j = NoIndex;
 };
 
-bool uses_random(const CTree* t)
-{
-    if (t->fun && t->fun->fun2 == &func_ran) return true;
-    for (const CTree* a : {t->arg1.get(), t->arg2.get(), t->arg3.get()})
-        if (a && uses_random(a)) return true;
-    if (t->varg2)
-        for (const auto& e : *t->varg2)
-            if (uses_random(e.get())) return true;
-    return false;
-}
-
 // Whether every point 0 .. n-1 evaluates without failure, and the leaves can
 // be read directly.
 bool vec_ok(const CTree* t, const ScanSource& s, unsigned n)
@@ -277,6 +266,20 @@ void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<dou
 
 } // namespace
 
+bool CTree::draws_random() const
+{
+    if (fun && fun->fun2 == &func_ran) return true;
+    for (const CTree* a : {arg1.get(), arg2.get(), arg3.get()})
+        if (a && a->draws_random()) return true;
+    if (varg2)
+        for (const auto& e : *varg2)
+            if (e->draws_random()) return true;
+    if (ref)
+        for (const CTree* a : {ref->tk.get(), ref->tj.get(), ref->ti.get()})
+            if (a && a->draws_random()) return true;
+    return false;
+}
+
 void reserve_values(std::vector<double>* v, std::size_t n)
 {
     v->reserve(n);
@@ -300,7 +303,7 @@ int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, 
     s.k = k;
     s.j = j;
     if (s.d && j < s.d->nScan()) s.scan = &s.d->VS[j];
-    if (s.d && typ != _NOTREE && depth() <= max_eval_depth && !uses_random(this) &&
+    if (s.d && typ != _NOTREE && depth() <= max_eval_depth && !draws_random() &&
         vec_ok(this, s, n)) {
         run_blocks(this, s, n, ret);
         return 0;
@@ -329,7 +332,7 @@ int CTree::tree_curve_vals(std::vector<double>* ret, const std::vector<double>& 
     s.xargs = xargs.data();
     s.k = k;
     s.j = j;
-    if (typ != _NOTREE && depth() <= max_eval_depth && !uses_random(this) &&
+    if (typ != _NOTREE && depth() <= max_eval_depth && !draws_random() &&
         vec_ok(this, s, n)) {
         run_blocks(this, s, n, ret);
         return 0;

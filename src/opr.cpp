@@ -3,7 +3,8 @@
 //
 // Expressions are evaluated a whole scan at a time (CTree::tree_vals), which
 // gives the numbers and the messages of a loop over the points that stops
-// at the first failure.
+// at the first failure. ox, oy, oz<n> and oz+ change the selected files
+// through the registry's copy-or-in-place loop (NOlm::OperateD).
 #include "opr.h"
 
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include "asi.h"
 #include "coord.h"
 #include "expr.h"
-#include "func.h"
 #include "grid.h"
 #include "olm.h"
 #include "scan.h"
@@ -91,25 +91,6 @@ bool walk_file(const CTree& T, COld* f, unsigned k, bool xy, const std::vector<u
     return true;
 }
 
-// Whether evaluating t draws random numbers.
-bool draws_random(const CTree* t)
-{
-    if (t->fun && t->fun->fun2 == &func_ran)
-        return true;
-    for (const CTree* a : {t->arg1.get(), t->arg2.get(), t->arg3.get()})
-        if (a && draws_random(a))
-            return true;
-    if (t->varg2)
-        for (const auto& e : *t->varg2)
-            if (draws_random(e.get()))
-                return true;
-    if (t->ref)
-        for (const CTree* a : {t->ref->tk.get(), t->ref->tj.get(), t->ref->ti.get()})
-            if (a && draws_random(a))
-                return true;
-    return false;
-}
-
 // The same listing from whole-scan evaluations, which are made quietly
 // first: the walk fails at the failing point with the lowest point number,
 // the lowest scan number among equals, so the rows before it are printed,
@@ -127,7 +108,7 @@ bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
             ni = np[j];
     }
 
-    if (draws_random(&T))
+    if (T.draws_random())
         return walk_file(T, f, k, xy, np, ni);
 
     std::vector<std::vector<double>> vals(nj);
