@@ -8,7 +8,6 @@
 // or a reference copies deeply; nothing is shared between copies.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,11 +203,6 @@ class CTree {
     void set_depth();
     void copy_from(const CTree& o); // into an empty node
 };
-
-// Reserves room for n values in *v. A large block is asked for in huge
-// pages where the system grants them, so that filling it takes far fewer
-// page faults: for whole-scan results and copies of whole scans.
-void reserve_values(std::vector<double>* v, std::size_t n);
 
 // Parses the expression lin into *T: 0 (T replaced by the tree), -1 (syntax
 // or lexical error, or a function called with a wrong number of arguments),

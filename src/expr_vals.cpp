@@ -14,11 +14,8 @@
 #include "expr.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <vector>
-
-#include <sys/mman.h>
 
 #include "func.h"
 #include "grid.h"
@@ -251,7 +248,7 @@ Workspace& workspace()
 void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<double>* ret)
 {
     ret->clear();
-    reserve_values(ret, n);
+    ret->reserve(n);
     // The workspace is held aside while in use, so that a nested whole-scan
     // evaluation could not overwrite it.
     Workspace ws = std::move(workspace());
@@ -280,19 +277,6 @@ bool CTree::draws_random() const
     return false;
 }
 
-void reserve_values(std::vector<double>* v, std::size_t n)
-{
-    v->reserve(n);
-    // Only where whole huge pages fit a few times over; the rest of the
-    // block, and small blocks, keep the normal pages.
-    constexpr std::uintptr_t huge = std::uintptr_t(1) << 21;
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v->data());
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = (begin + n * sizeof(double)) & ~(huge - 1);
-    if (last > first + 2 * huge)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, unsigned n,
                      bool quiet) const
 {
@@ -308,7 +292,7 @@ int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, 
         run_blocks(this, s, n, ret);
         return 0;
     }
-    reserve_values(ret, n);
+    ret->reserve(n);
     CContext ctx(f, k, j, 0, 0, 0.0);
     ctx.quiet = quiet;
     for (unsigned i = 0; i < n; ++i) {

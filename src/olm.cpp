@@ -298,8 +298,8 @@ template <> CEle* item_of<CEle>(CEle* e) { return e; }
 COlo* as_file(COld* d) { return d; }
 COlo* as_file(CEle* e) { return e->P(); }
 
-// The loop of OperateD and OperateEle. It visits the files that next()
-// returns; copy(in, &out) makes the handle of a copy in copy mode (false:
+// The loop of OperateD and OperateEle. It visits the files that the
+// iterator returns; copy(in, &out) makes the handle of a copy in copy mode (false:
 // no copy could be made, the file counts as failed).
 template <class Iter, class Item, class Copy, class Op>
 bool operate(Iter& it, Copy copy, const Op& op, const OpMode& mode)
@@ -312,9 +312,10 @@ bool operate(Iter& it, Copy copy, const Op& op, const OpMode& mode)
         const unsigned fno = it.SelNo();
         OpRes res = OpRes::Failed;
         if (inplace) {
+            COlo* file = as_file(in); // stays where it is, whatever op adds
             res = op(fno, in, in);
             if (res != OpRes::Failed)
-                Changed(as_file(in));
+                Changed(file);
         } else {
             CEle out;
             if (copy(in, &out)) {

@@ -154,16 +154,11 @@ COld copy_but(const COld& in, CRef::TVar var)
     COld out = without_scans(in);
     out.VS.resize(in.nScan());
     for (unsigned j = 0; j < in.nScan(); ++j) {
-        const CScan& s = in.VS[j];
-        CScan& c = out.VS[j];
-        c.z = s.z;
-        if (var == CRef::_X) {
-            reserve_values(&c.y, s.y.size());
-            c.y = s.y;
-        } else {
-            reserve_values(&c.x.v, s.x.v.size());
-            c.x = s.x;
-        }
+        out.VS[j].z = in.VS[j].z;
+        if (var == CRef::_X)
+            out.VS[j].y = in.VS[j].y;
+        else
+            out.VS[j].x = in.VS[j].x;
     }
     return out;
 }

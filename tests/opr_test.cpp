@@ -379,6 +379,9 @@ TEST_F(Opr, NewZFailureLeavesEveryScanWithOneValuePerCoordinate)
         EXPECT_EQ(D(0)->nZ(), 1u);
         for (const CScan& s : D(0)->VS)
             EXPECT_EQ(s.z.size(), 1u);
+        // Nothing changed, so the file is still as on disk.
+        EXPECT_TRUE(D(0)->as_on_disk);
+        EXPECT_TRUE(D(0)->lDoc.empty());
     }
     const std::string out = typed("\\\n", [] { NOperate::NewZ(); });
     EXPECT_EQ(out, "Function ? ");
