@@ -176,39 +176,29 @@ void EditCoord(const std::string& which)
     CCoord nc;
     nc.Ask((which + " coordinate").c_str(), 0, CCoord());
 
-    NOlm::IterateEle iter;
-    const bool inplace = NOlm::overwrite;
-    if (!inplace)
-        NOlm::SelNew();
-    while (CEle* e = iter()) {
-        CEle copy;
-        COlo* target = e->P();
-        if (!inplace) {
-            if (NOlm::OloDup(e->P(), &copy))
-                return;
-            target = copy.P();
-        }
-        CCoord* co = nullptr;
-        if (ref.var == CRef::_X) {
-            co = &target->xco;
-        } else if (ref.var == CRef::_Y) {
-            co = &target->yco;
-        } else {
-            if (ref.num >= target->nZ()) {
-                std::printf("! not all files in selection have %s, use oz+\n", which.c_str());
-                return;
+    // The copies are duplicates of their sources, on-disk mark included.
+    NOlm::OperateEle(
+        [&](unsigned, CEle*, CEle* out) {
+            COlo* target = out->P();
+            CCoord* co = nullptr;
+            if (ref.var == CRef::_X) {
+                co = &target->xco;
+            } else if (ref.var == CRef::_Y) {
+                co = &target->yco;
+            } else {
+                if (ref.num >= target->nZ()) {
+                    std::printf("! not all files in selection have %s, use oz+\n", which.c_str());
+                    return NOlm::OpRes::Failed;
+                }
+                co = &target->ZCo[ref.num];
             }
-            co = &target->ZCo[ref.num];
-        }
-        const CCoord old = *co;
-        *co = nc;
-        target->lDoc.push_back("coordinate " + which + " renamed from " + old.str() + " into " +
-                               nc.str());
-        if (inplace)
-            NOlm::Changed(target);
-        else
-            NOlm::OloPushBack(&copy);
-    }
+            const CCoord old = *co;
+            *co = nc;
+            target->lDoc.push_back("coordinate " + which + " renamed from " + old.str() +
+                                   " into " + nc.str());
+            return NOlm::OpRes::Done;
+        },
+        {.keep_mark = true});
 }
 
 CParam* RFind(CEle* e, const CCoord& OneR)

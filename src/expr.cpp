@@ -1,12 +1,14 @@
 // expr.cpp: expression trees and references: construction, deep copy, the
-// predicates and text forms, evaluation (per point and over a whole scan)
-// and the names and units of results.
+// predicates and text forms, evaluation one point at a time and the names
+// and units of results. The evaluation over a whole scan is in
+// expr_vals.cpp.
 #include "expr.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +56,6 @@ bool read_unsigned(const char* s, unsigned* n)
 // (and themselves) through f[..](..); the evaluation stops with a failure
 // instead of exhausting the stack.
 
-constexpr unsigned kMaxEvalDepth = 3 * CTree::max_depth;
 constexpr unsigned kMaxCurveDepth = 64;
 unsigned eval_depth = 0;
 unsigned curve_depth = 0;
@@ -95,6 +96,19 @@ template <class H> bool function_fits(const CFunc* f, int narg, H CFunc::*handle
 }
 
 } // namespace
+
+// ===========================================================================
+// Messages of the evaluation
+
+void eval_msg(const CContext* ctx, const char* fmt, ...)
+{
+    if (ctx && ctx->quiet)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
+}
 
 // ===========================================================================
 // CRef
@@ -203,6 +217,155 @@ std::string CRef::ref_info() const
 
 const char* CRef::ref_cstr() const { return keep_text(ref_info()); }
 
+namespace {
+
+// The steps of CRef::ref_val. Each prints its refusal and gives -1 (or -2
+// for a kind that the file lacks); 0 when it went through.
+
+// The point and scan a reference reads: its index expressions i and j,
+// evaluated in the current context, or the context's own.
+int ref_point_and_scan(const CRef& r, CContext* ctx, unsigned* i, unsigned* j)
+{
+    *i = ctx->i;
+    if (r.ti) {
+        if (!r.pointwise()) {
+            eval_msg(ctx, "! index i incompatible with ref %s\n", r.ref_cstr());
+            return -1;
+        }
+        if (r.ti->tree_uival(i, ctx)) {
+            eval_msg(ctx, "! could not eval index i=%s\n", r.ti->tree_cstr());
+            return -1;
+        }
+    }
+    *j = ctx->j;
+    if (r.tj) {
+        if (!r.scanwise()) {
+            eval_msg(ctx, "! index j incompatible with ref %s\n", r.ref_cstr());
+            return -1;
+        }
+        if (r.tj->tree_uival(j, ctx)) {
+            eval_msg(ctx, "! could not eval index j=%s\n", r.tj->tree_cstr());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// The file a reference reads: the online file of its index expression k,
+// evaluated in the current context, or the context's file.
+int ref_file(const CRef& r, CContext* ctx, COlo** file)
+{
+    *file = ctx->f;
+    if (!r.tk)
+        return 0;
+    unsigned k;
+    if (r.tk->tree_uival(&k, ctx)) {
+        eval_msg(ctx, "! could not eval index k=%s\n", r.tk->tree_cstr());
+        return -1;
+    }
+    *file = NOlm::EvalFile(k, ctx);
+    return *file ? 0 : -1;
+}
+
+// Whether the file serves the reference at scan j and point i (none:
+// NoIndex).
+int ref_in_context(const CRef& r, const CContext* ctx, const COlo* file, unsigned j, unsigned i)
+{
+    if (!file) {
+        eval_msg(ctx, "! ref where not referring to a file\n");
+        return -1;
+    }
+    if (r.pointwise() && i == NoIndex) {
+        eval_msg(ctx, "! ref(point) out of context\n");
+        return -1;
+    }
+    if (r.scanwise() && j == NoIndex) {
+        eval_msg(ctx, "! ref(scan) out of context\n");
+        return -1;
+    }
+    return 0;
+}
+
+// The value of the reference in the data file d at scan j and point i.
+int data_value(const CRef& r, const CContext* ctx, const COld& d, unsigned j, unsigned i,
+               double* out)
+{
+    if (!r.indatafile()) {
+        eval_msg(ctx, "! ref not allowed in data file\n");
+        return -1;
+    }
+    if (r.scanwise() && j >= d.nScan()) {
+        eval_msg(ctx, "! ref(scan) out of range\n");
+        return -1;
+    }
+    if (r.pointwise() && i >= d.VS[j].size()) {
+        eval_msg(ctx, "! ref(point) out of range\n");
+        return -1;
+    }
+    switch (r.var) {
+    case CRef::_X: *out = d.VS[j].x[i]; return 0;
+    case CRef::_Y: *out = d.VS[j].y[i]; return 0;
+    case CRef::_Z:
+        if (r.num >= d.nZ() || r.num >= d.VS[j].z.size()) {
+            eval_msg(ctx, "!!! invalid z ref(%s) in data file\n", r.ref_cstr());
+            return -2;
+        }
+        *out = d.VS[j].z[r.num];
+        return 0;
+    case CRef::_NJ: *out = d.nScan(); return 0;
+    case CRef::_NI: *out = d.VS[j].size(); return 0;
+    default: eval_msg(ctx, "!!! invalid ref(%s) in data file\n", r.ref_cstr()); return -2;
+    }
+}
+
+// The value of the reference in the curve file c at scan j: a number, or
+// for kind f the curve reference.
+int curve_value(const CRef& r, const CContext* ctx, COlc* c, unsigned j, void* ret)
+{
+    if (!r.incurvefile()) {
+        eval_msg(ctx, "! ref not allowed in curve file\n");
+        return -1;
+    }
+    if (r.scanwise() && j >= c->nScan()) {
+        eval_msg(ctx, "! ref(scan) out of range\n");
+        return -1;
+    }
+    double* out = static_cast<double*>(ret);
+    switch (r.var) {
+    case CRef::_Z:
+        if (r.num >= c->nZ() || r.num >= c->VC[j].z.size()) {
+            eval_msg(ctx, "!!! invalid z ref(%s) in curve file\n", r.ref_cstr());
+            return -2;
+        }
+        *out = c->VC[j].z[r.num];
+        return 0;
+    case CRef::_FC: {
+        CCurveRef* cr = static_cast<CCurveRef*>(ret);
+        cr->fc = c;
+        cr->j = j;
+        return 0;
+    }
+    case CRef::_FP:
+        if (r.num >= c->nPar() || r.num >= c->VC[j].P.size()) {
+            eval_msg(ctx, "!!! invalid p ref(%s) in curve file\n", r.ref_cstr());
+            return -2;
+        }
+        *out = c->VC[j].P[r.num];
+        return 0;
+    case CRef::_FM:
+        if (r.num > 2) {
+            eval_msg(ctx, "!!! invalid fm ref(%s) in curve file\n", r.ref_cstr());
+            return -2;
+        }
+        *out = c->VC[j].Quality[r.num];
+        return 0;
+    case CRef::_NJ: *out = c->nScan(); return 0;
+    default: eval_msg(ctx, "!!! invalid Ref(%s) in curve file\n", r.ref_cstr()); return -2;
+    }
+}
+
+} // namespace
+
 int CRef::ref_val(void* ret, CContext* ctx) const
 {
     // Index kinds: the context's numbers.
@@ -211,128 +374,17 @@ int CRef::ref_val(void* ret, CContext* ctx) const
         *static_cast<double*>(ret) = v;
         return 0;
     }
-
-    unsigned i = ctx->i;
-    if (ti) {
-        if (!pointwise()) {
-            printf("! index i incompatible with ref %s\n", ref_cstr());
-            return -1;
-        }
-        if (ti->tree_uival(&i, ctx)) {
-            printf("! could not eval index i=%s\n", ti->tree_cstr());
-            return -1;
-        }
-    }
-    unsigned j = ctx->j;
-    if (tj) {
-        if (!scanwise()) {
-            printf("! index j incompatible with ref %s\n", ref_cstr());
-            return -1;
-        }
-        if (tj->tree_uival(&j, ctx)) {
-            printf("! could not eval index j=%s\n", tj->tree_cstr());
-            return -1;
-        }
-    }
-    COlo* file = ctx->f;
-    if (tk) {
-        unsigned k;
-        if (tk->tree_uival(&k, ctx)) {
-            printf("! could not eval index k=%s\n", tk->tree_cstr());
-            return -1;
-        }
-        if (k >= NOlm::MOM.size()) {
-            printf("! file index %u invalid, maximum is %u\n", k,
-                   static_cast<unsigned>(NOlm::MOM.size() - 1));
-            return -1;
-        }
-        file = NOlm::MOM[k].P();
-    }
-
+    unsigned i, j;
+    COlo* file;
+    if (ref_point_and_scan(*this, ctx, &i, &j) || ref_file(*this, ctx, &file))
+        return -1;
     COld* d = dynamic_cast<COld*>(file);
     COlc* c = d ? nullptr : dynamic_cast<COlc*>(file);
-    if (!d && !c) {
-        printf("! ref where not referring to a file\n");
+    if (ref_in_context(*this, ctx, d || c ? file : nullptr, j, i))
         return -1;
-    }
-    if (pointwise() && i == NoIndex) {
-        printf("! ref(point) out of context\n");
-        return -1;
-    }
-    if (scanwise() && j == NoIndex) {
-        printf("! ref(scan) out of context\n");
-        return -1;
-    }
-
-    double* out = static_cast<double*>(ret);
-    if (d) {
-        if (!indatafile()) {
-            printf("! ref not allowed in data file\n");
-            return -1;
-        }
-        if (scanwise() && j >= d->nScan()) {
-            printf("! ref(scan) out of range\n");
-            return -1;
-        }
-        if (pointwise() && i >= d->VS[j].size()) {
-            printf("! ref(point) out of range\n");
-            return -1;
-        }
-        switch (var) {
-        case _X: *out = d->VS[j].x[i]; return 0;
-        case _Y: *out = d->VS[j].y[i]; return 0;
-        case _Z:
-            if (num >= d->nZ() || num >= d->VS[j].z.size()) {
-                printf("!!! invalid z ref(%s) in data file\n", ref_cstr());
-                return -2;
-            }
-            *out = d->VS[j].z[num];
-            return 0;
-        case _NJ: *out = d->nScan(); return 0;
-        case _NI: *out = d->VS[j].size(); return 0;
-        default: printf("!!! invalid ref(%s) in data file\n", ref_cstr()); return -2;
-        }
-    }
-
-    if (!incurvefile()) {
-        printf("! ref not allowed in curve file\n");
-        return -1;
-    }
-    if (scanwise() && j >= c->nScan()) {
-        printf("! ref(scan) out of range\n");
-        return -1;
-    }
-    switch (var) {
-    case _Z:
-        if (num >= c->nZ() || num >= c->VC[j].z.size()) {
-            printf("!!! invalid z ref(%s) in curve file\n", ref_cstr());
-            return -2;
-        }
-        *out = c->VC[j].z[num];
-        return 0;
-    case _FC: {
-        CCurveRef* cr = static_cast<CCurveRef*>(ret);
-        cr->fc = c;
-        cr->j = j;
-        return 0;
-    }
-    case _FP:
-        if (num >= c->nPar() || num >= c->VC[j].P.size()) {
-            printf("!!! invalid p ref(%s) in curve file\n", ref_cstr());
-            return -2;
-        }
-        *out = c->VC[j].P[num];
-        return 0;
-    case _FM:
-        if (num > 2) {
-            printf("!!! invalid fm ref(%s) in curve file\n", ref_cstr());
-            return -2;
-        }
-        *out = c->VC[j].Quality[num];
-        return 0;
-    case _NJ: *out = c->nScan(); return 0;
-    default: printf("!!! invalid Ref(%s) in curve file\n", ref_cstr()); return -2;
-    }
+    if (d)
+        return data_value(*this, ctx, *d, j, i, static_cast<double*>(ret));
+    return curve_value(*this, ctx, c, j, ret);
 }
 
 int CRef::coord(CCoord* ret, COlo* f, unsigned k) const
@@ -345,13 +397,10 @@ int CRef::coord(CCoord* ret, COlo* f, unsigned k) const
             printf("! could not eval index k=%s\n", tk->tree_cstr());
             return -1;
         }
-        if (kk >= NOlm::MOM.size()) {
-            printf("! file index %u invalid, maximum is %u\n", kk,
-                   static_cast<unsigned>(NOlm::MOM.size() - 1));
+        file = NOlm::EvalFile(kk, &ctx);
+        if (!file)
             return -1;
-        }
         k = kk;
-        file = NOlm::MOM[kk].P();
     }
     COld* d = dynamic_cast<COld*>(file);
     COlc* c = d ? nullptr : dynamic_cast<COlc*>(file);
@@ -613,27 +662,27 @@ const char* CTree::tree_cstr() const { return keep_text(tree_info()); }
 int CTree::tree_val(double* ret, CContext* ctx) const
 {
     DepthGuard guard(&eval_depth);
-    if (eval_depth > kMaxEvalDepth) {
-        printf("! expression nested too deeply to evaluate\n");
+    if (eval_depth > max_eval_depth) {
+        eval_msg(ctx, "! expression nested too deeply to evaluate\n");
         return -1;
     }
     double a, b, c;
     switch (typ) {
-    case _NOTREE: printf("PROGRAM ERROR: tree_val(tree_typ=NOTREE)\n"); return -1;
+    case _NOTREE: eval_msg(ctx, "PROGRAM ERROR: tree_val(tree_typ=NOTREE)\n"); return -1;
     case _MONOP:
         if (arg1->tree_val(&a, ctx)) {
-            printf("! tree could not eval 1st arg of %s\n", tree_cstr());
+            eval_msg(ctx, "! tree could not eval 1st arg of %s\n", tree_cstr());
             return -1;
         }
         *ret = fun->fun1(a);
         return 0;
     case _BINOP:
         if (arg1->tree_val(&a, ctx)) {
-            printf("! tree could not eval 1st arg of %s\n", tree_cstr());
+            eval_msg(ctx, "! tree could not eval 1st arg of %s\n", tree_cstr());
             return -1;
         }
         if (arg2->tree_val(&b, ctx)) {
-            printf("! tree could not eval 2nd arg of %s\n", tree_cstr());
+            eval_msg(ctx, "! tree could not eval 2nd arg of %s\n", tree_cstr());
             return -1;
         }
         *ret = fun->fun2(a, b);
@@ -643,7 +692,7 @@ int CTree::tree_val(double* ret, CContext* ctx) const
         double* vals[3] = {&a, &b, &c};
         for (int n = 0; n < 3; ++n)
             if (args[n]->tree_val(vals[n], ctx)) {
-                printf("! tree could not eval %s arg of %s\n", ordinal(n + 1), tree_cstr());
+                eval_msg(ctx, "! tree could not eval %s arg of %s\n", ordinal(n + 1), tree_cstr());
                 return -1;
             }
         *ret = fun->fun3(a, b, c);
@@ -651,14 +700,14 @@ int CTree::tree_val(double* ret, CContext* ctx) const
     }
     case _OP_T_V: {
         if (arg1->tree_val(&a, ctx)) {
-            printf("! tree could not eval 1st arg of %s\n", tree_cstr());
+            eval_msg(ctx, "! tree could not eval 1st arg of %s\n", tree_cstr());
             return -1;
         }
         std::vector<double> list(varg2->size());
         for (size_t n = 0; n < varg2->size(); ++n)
             if ((*varg2)[n]->tree_val(&list[n], ctx)) {
-                printf("! tree could not eval %dth elem of 2nd arg of %s\n", static_cast<int>(n),
-                       tree_cstr());
+                eval_msg(ctx, "! tree could not eval %dth elem of 2nd arg of %s\n",
+                         static_cast<int>(n), tree_cstr());
                 return -1;
             }
         *ret = fun->fun2tv(a, list);
@@ -671,34 +720,36 @@ int CTree::tree_val(double* ret, CContext* ctx) const
             case CRef::_X: *ret = ctx->xarg; return 0;
             case CRef::_FP: {
                 if (ctx->j == NoIndex) {
-                    printf("PROGRAM ERROR: missing j in tree_curve_val:REF:FP\n");
+                    eval_msg(ctx, "PROGRAM ERROR: missing j in tree_curve_val:REF:FP\n");
                     return -1;
                 }
                 COlc* fc = dynamic_cast<COlc*>(ctx->f);
                 if (!fc) {
-                    printf("! ref where not referring to a file\n");
+                    eval_msg(ctx, "! ref where not referring to a file\n");
                     return -1;
                 }
                 if (ctx->j >= fc->nScan()) {
-                    printf("! ref(scan) out of range\n");
+                    eval_msg(ctx, "! ref(scan) out of range\n");
                     return -1;
                 }
                 const std::vector<double>& P = fc->VC[ctx->j].P;
                 if (ref->num >= P.size()) {
-                    printf("!!! invalid p ref(%s) in curve file\n", ref->ref_cstr());
+                    eval_msg(ctx, "!!! invalid p ref(%s) in curve file\n", ref->ref_cstr());
                     return -1;
                 }
                 *ret = P[ref->num];
                 return 0;
             }
-            case CRef::_NOREF: printf("PROGRAM ERROR: tree_curve_val(ref_typ=NOREF)\n"); return -1;
-            default: printf("PROGRAM ERROR: tree_curve_val(ref_typ=?)\n"); return -1;
+            case CRef::_NOREF:
+                eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=NOREF)\n");
+                return -1;
+            default: eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=?)\n"); return -1;
             }
         } else {
             // A curve function needs its argument: f is only valid as f[..](..).
             RefValue rv;
             if (ref->var == CRef::_FC || ref->ref_val(&rv, ctx)) {
-                printf("! tree could not eval %s\n", tree_cstr());
+                eval_msg(ctx, "! tree could not eval %s\n", tree_cstr());
                 return -1;
             }
             *ret = rv.d;
@@ -706,25 +757,26 @@ int CTree::tree_val(double* ret, CContext* ctx) const
         }
     case _FRF: {
         if (arg1->tree_val(&a, ctx)) {
-            printf("! tree could not eval external function arg of %s\n", tree_cstr());
+            eval_msg(ctx, "! tree could not eval external function arg of %s\n", tree_cstr());
             return -1;
         }
         RefValue rv;
         if (ref->var != CRef::_FC || ref->ref_val(&rv, ctx)) {
-            printf("! tree could not eval external function ref of %s [%d,%d,%d](%f)\n",
-                   tree_cstr(), static_cast<int>(ctx->k), static_cast<int>(ctx->j),
-                   static_cast<int>(ctx->i), a);
+            eval_msg(ctx, "! tree could not eval external function ref of %s [%d,%d,%d](%f)\n",
+                     tree_cstr(), static_cast<int>(ctx->k), static_cast<int>(ctx->j),
+                     static_cast<int>(ctx->i), a);
             return -1;
         }
         DepthGuard cguard(&curve_depth);
         if (curve_depth > kMaxCurveDepth) {
-            printf("! curve functions nested too deeply in %s\n", tree_cstr());
+            eval_msg(ctx, "! curve functions nested too deeply in %s\n", tree_cstr());
             return -1;
         }
         CContext inner(rv.c.fc, ctx->k, rv.c.j, ctx->i, 1, a);
+        inner.quiet = ctx->quiet;
         return rv.c.fc->T.tree_val(ret, &inner) ? -1 : 0;
     }
-    default: printf("PROGRAM ERROR: tree_val(tree_typ=UNDEF)\n"); return -1;
+    default: eval_msg(ctx, "PROGRAM ERROR: tree_val(tree_typ=UNDEF)\n"); return -1;
     }
 }
 
@@ -756,267 +808,6 @@ double CTree::tree_curve_val(double xarg, COlc* fc, unsigned k, unsigned j, unsi
     double v;
     if (tree_val(&v, &ctx)) return 0;
     return v;
-}
-
-// ===========================================================================
-// CTree: evaluation over a whole scan
-//
-// The tree is walked once per block of points; every node runs one loop over
-// the block into a buffer of a workspace that is reused from call to call.
-// Only trees whose evaluation cannot fail at any point of the scan take this
-// road (checked once beforehand); the others, and trees that draw random
-// numbers (whose order of drawing must stay that of the point loop), are
-// evaluated point by point, which also prints any failure as the point loop
-// does.
-
-namespace {
-
-constexpr unsigned kBlock = 256;
-
-// What the leaves read from.
-struct ScanSource {
-    bool curve = false;
-    const COld* d = nullptr;     // data mode
-    const COlc* c = nullptr;     // curve mode
-    const CScan* scan = nullptr; // data mode: scan j
-    const double* xargs = nullptr;
-    unsigned k = NoIndex, j = NoIndex;
-};
-
-bool uses_random(const CTree* t)
-{
-    if (t->fun && t->fun->fun2 == &func_ran) return true;
-    for (const CTree* a : {t->arg1.get(), t->arg2.get(), t->arg3.get()})
-        if (a && uses_random(a)) return true;
-    if (t->varg2)
-        for (const auto& e : *t->varg2)
-            if (uses_random(e.get())) return true;
-    return false;
-}
-
-// Whether every point 0 .. n-1 evaluates without failure, and the leaves can
-// be read directly.
-bool vec_ok(const CTree* t, const ScanSource& s, unsigned n)
-{
-    switch (t->typ) {
-    case CTree::_VAL: return true;
-    case CTree::_MONOP: return vec_ok(t->arg1.get(), s, n);
-    case CTree::_BINOP: return vec_ok(t->arg1.get(), s, n) && vec_ok(t->arg2.get(), s, n);
-    case CTree::_TEROP:
-        return vec_ok(t->arg1.get(), s, n) && vec_ok(t->arg2.get(), s, n) &&
-               vec_ok(t->arg3.get(), s, n);
-    case CTree::_OP_T_V:
-        if (!vec_ok(t->arg1.get(), s, n)) return false;
-        for (const auto& e : *t->varg2)
-            if (!vec_ok(e.get(), s, n)) return false;
-        return true;
-    case CTree::_REF: {
-        const CRef& r = *t->ref;
-        if (s.curve) {
-            if (r.var == CRef::_X) return true;
-            return r.var == CRef::_FP && s.c && s.j < s.c->nScan() &&
-                   r.num < s.c->VC[s.j].P.size();
-        }
-        if (r.indexed()) return false;
-        switch (r.var) {
-        case CRef::_K:
-        case CRef::_J:
-        case CRef::_I:
-        case CRef::_NJ: return true;
-        case CRef::_X:
-        case CRef::_Y: return s.scan && n <= s.scan->size();
-        case CRef::_NI: return s.scan != nullptr;
-        case CRef::_Z: return s.scan && r.num < s.d->nZ() && r.num < s.scan->z.size();
-        default: return false;
-        }
-    }
-    default: return false;
-    }
-}
-
-class ScanEval {
-  public:
-    ScanEval(const ScanSource& src, std::vector<double>* work) : s(src), ws(work) {}
-
-    // Values of t at the points i0 .. i0+n-1 into out; scratch from level on.
-    void eval(const CTree* t, unsigned i0, unsigned n, double* out, size_t level)
-    {
-        switch (t->typ) {
-        case CTree::_VAL: std::fill(out, out + n, t->val); return;
-        case CTree::_REF: leaf(*t->ref, i0, n, out); return;
-        case CTree::_MONOP: {
-            eval(t->arg1.get(), i0, n, out, level);
-            func_fun1 f = t->fun->fun1;
-            if (f == &func_neg)
-                for (unsigned q = 0; q < n; ++q) out[q] = -out[q];
-            else
-                for (unsigned q = 0; q < n; ++q) out[q] = f(out[q]);
-            return;
-        }
-        case CTree::_BINOP: {
-            eval(t->arg1.get(), i0, n, out, level);
-            double* b = buf(level);
-            eval(t->arg2.get(), i0, n, b, level + 1);
-            func_fun2 f = t->fun->fun2;
-            if (f == &func_add)
-                for (unsigned q = 0; q < n; ++q) out[q] = out[q] + b[q];
-            else if (f == &func_sub)
-                for (unsigned q = 0; q < n; ++q) out[q] = out[q] - b[q];
-            else if (f == &func_mul)
-                for (unsigned q = 0; q < n; ++q) out[q] = out[q] * b[q];
-            else
-                for (unsigned q = 0; q < n; ++q) out[q] = f(out[q], b[q]);
-            return;
-        }
-        case CTree::_TEROP: {
-            eval(t->arg1.get(), i0, n, out, level);
-            double* b = buf(level);
-            eval(t->arg2.get(), i0, n, b, level + 1);
-            double* c = buf(level + 1);
-            eval(t->arg3.get(), i0, n, c, level + 2);
-            func_fun3 f = t->fun->fun3;
-            for (unsigned q = 0; q < n; ++q) out[q] = f(out[q], b[q], c[q]);
-            return;
-        }
-        case CTree::_OP_T_V: {
-            eval(t->arg1.get(), i0, n, out, level);
-            const VCTree& el = *t->varg2;
-            std::vector<double> vals(el.size() * n);
-            for (size_t m = 0; m < el.size(); ++m) {
-                double* b = buf(level);
-                eval(el[m].get(), i0, n, b, level + 1);
-                for (unsigned q = 0; q < n; ++q) vals[q * el.size() + m] = b[q];
-            }
-            std::vector<double> list(el.size());
-            for (unsigned q = 0; q < n; ++q) {
-                std::copy(vals.begin() + q * el.size(), vals.begin() + (q + 1) * el.size(),
-                          list.begin());
-                out[q] = t->fun->fun2tv(out[q], list);
-            }
-            return;
-        }
-        default: return; // excluded by vec_ok
-        }
-    }
-
-  private:
-    const ScanSource& s;
-    std::vector<double>* ws;
-
-    // Scratch block of a level; the workspace is sized for the whole tree
-    // beforehand (a node takes at most two levels), so no pointer moves.
-    double* buf(size_t level) { return ws->data() + level * kBlock; }
-
-    void leaf(const CRef& r, unsigned i0, unsigned n, double* out)
-    {
-        if (s.curve) {
-            if (r.var == CRef::_X)
-                std::copy(s.xargs + i0, s.xargs + i0 + n, out);
-            else
-                std::fill(out, out + n, s.c->VC[s.j].P[r.num]);
-            return;
-        }
-        switch (r.var) {
-        case CRef::_X: {
-            const CGrid& g = s.scan->x;
-            if (g.kind == CGrid::_VEC)
-                std::copy(g.v.data() + i0, g.v.data() + i0 + n, out);
-            else
-                for (unsigned q = 0; q < n; ++q) out[q] = g[i0 + q];
-            return;
-        }
-        case CRef::_Y: std::copy(s.scan->y.data() + i0, s.scan->y.data() + i0 + n, out); return;
-        case CRef::_I:
-            for (unsigned q = 0; q < n; ++q) out[q] = static_cast<double>(i0 + q);
-            return;
-        case CRef::_K: std::fill(out, out + n, static_cast<double>(s.k)); return;
-        case CRef::_J: std::fill(out, out + n, static_cast<double>(s.j)); return;
-        case CRef::_NJ: std::fill(out, out + n, static_cast<double>(s.d->nScan())); return;
-        case CRef::_NI: std::fill(out, out + n, static_cast<double>(s.scan->size())); return;
-        case CRef::_Z: std::fill(out, out + n, s.scan->z[r.num]); return;
-        default: return; // excluded by vec_ok
-        }
-    }
-};
-
-std::vector<double>& workspace()
-{
-    static std::vector<double> ws;
-    return ws;
-}
-
-void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<double>* ret)
-{
-    ret->resize(n);
-    // The workspace is held aside while in use, so that a nested whole-scan
-    // evaluation could not overwrite it.
-    std::vector<double> ws = std::move(workspace());
-    size_t need = (2 * static_cast<size_t>(t->depth()) + 2) * kBlock;
-    if (ws.size() < need) ws.resize(need);
-    ScanEval ev(s, &ws);
-    for (unsigned i0 = 0; i0 < n; i0 += kBlock) {
-        unsigned len = std::min(kBlock, n - i0);
-        ev.eval(t, i0, len, ret->data() + i0, 0);
-    }
-    workspace() = std::move(ws);
-}
-
-} // namespace
-
-int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, unsigned n) const
-{
-    ret->clear();
-    if (n == 0) return 0;
-    ScanSource s;
-    s.d = dynamic_cast<const COld*>(f);
-    s.k = k;
-    s.j = j;
-    if (s.d && j < s.d->nScan()) s.scan = &s.d->VS[j];
-    if (s.d && typ != _NOTREE && depth() <= kMaxEvalDepth && !uses_random(this) &&
-        vec_ok(this, s, n)) {
-        run_blocks(this, s, n, ret);
-        return 0;
-    }
-    ret->reserve(n);
-    CContext ctx(f, k, j, 0, 0, 0.0);
-    for (unsigned i = 0; i < n; ++i) {
-        ctx.i = i;
-        double v;
-        if (tree_val(&v, &ctx)) return -1;
-        ret->push_back(v);
-    }
-    return 0;
-}
-
-int CTree::tree_curve_vals(std::vector<double>* ret, const std::vector<double>& xargs, COlc* fc,
-                           unsigned k, unsigned j) const
-{
-    ret->clear();
-    unsigned n = static_cast<unsigned>(xargs.size());
-    if (n == 0) return 0;
-    ScanSource s;
-    s.curve = true;
-    s.c = fc;
-    s.xargs = xargs.data();
-    s.k = k;
-    s.j = j;
-    if (typ != _NOTREE && depth() <= kMaxEvalDepth && !uses_random(this) &&
-        vec_ok(this, s, n)) {
-        run_blocks(this, s, n, ret);
-        return 0;
-    }
-    ret->resize(n);
-    int res = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        CContext ctx(fc, k, j, i, 1, xargs[i]);
-        double v;
-        if (tree_val(&v, &ctx)) {
-            v = 0;
-            res = -1;
-        }
-        (*ret)[i] = v;
-    }
-    return res;
 }
 
 // ===========================================================================

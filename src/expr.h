@@ -42,11 +42,20 @@ class CContext {
     unsigned k, j, i;
     unsigned flags;
     double xarg;
+    // Evaluate without a word: every message of the evaluation (eval_msg)
+    // is dropped; results and return codes stay the same. For callers that
+    // only want to know whether, or where, an evaluation fails.
+    bool quiet = false;
 
     CContext(COlo* f_in, unsigned k_in, unsigned j_in, unsigned i_in, unsigned flags_in,
              double xarg_in)
         : f(f_in), k(k_in), j(j_in), i(i_in), flags(flags_in), xarg(xarg_in) {}
 };
+
+// Prints a message of the evaluation in ctx (printf's format and
+// arguments): nothing when ctx is quiet. Every message printed while an
+// expression is evaluated goes through here.
+void eval_msg(const CContext* ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // A datum of an online file named in an expression: x, y, i, j, k, ni, nj,
 // z<n>, p<n>, fm<n>, f, with optional index expressions for the file k, the
@@ -90,7 +99,8 @@ class CRef {
     // Resolves the reference in the context. ret receives a double, or for
     // kind f a CCurveRef: it must have room for either. 0 (value written),
     // -1 (refused by context or data, message printed), -2 (a kind that the
-    // file does not have, message printed).
+    // file does not have, message printed). Messages go through eval_msg.
+    // Online files named by the index k are taken through NOlm::EvalFile.
     int ref_val(void* ret, CContext* ctx) const;
 
     // Name and unit of the datum in file f (number k): 0, -1 refused, -2 a
@@ -115,6 +125,9 @@ class CTree {
     // Deepest nesting a tree may have; the parser refuses deeper ones, so
     // that copying, releasing and evaluating never exhaust the stack.
     static constexpr unsigned max_depth = 2000;
+    // Deepest nesting that evaluation goes into (index trees and the curve
+    // functions applied included) before it fails.
+    static constexpr unsigned max_eval_depth = 3 * max_depth;
 
     // The constructors take ownership of every pointer they are given, also
     // when an arity check fails and the node becomes _NOTREE.
@@ -147,7 +160,8 @@ class CTree {
     std::string tree_info() const;
     const char* tree_cstr() const;
 
-    // Value in the context: 0 and *ret, or -1 after printing the reason.
+    // Value in the context: 0 and *ret, or -1 after printing the reason
+    // (through eval_msg: nothing when ctx is quiet).
     int tree_val(double* ret, CContext* ctx) const;
     // Data mode in file f (number k) at scan j and point i (NoIndex: once per
     // scan); flags and xarg are not used.
@@ -166,13 +180,19 @@ class CTree {
     //
     // Data mode at the points 0 .. n-1 of scan j of file f (number k):
     // 0 with n values in *ret; -1 when point m fails: *ret holds the values of
-    // points 0 .. m-1 and the messages of point m are printed, as a loop of
-    // tree_val over the points that stops at the failure would leave it.
-    int tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, unsigned n) const;
+    // points 0 .. m-1 and the messages of point m are printed (none when
+    // quiet), as a loop of tree_val over the points that stops at the
+    // failure would leave it.
+    int tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, unsigned n,
+                  bool quiet = false) const;
     // Curve mode at every x of xargs (point i = its position): *ret holds
     // tree_curve_val of each; 0, or -1 when any point failed (its value 0).
     int tree_curve_vals(std::vector<double>* ret, const std::vector<double>& xargs, COlc* fc,
                         unsigned k, unsigned j) const;
+
+    // Whether evaluating the tree draws random numbers (ran anywhere, index
+    // expressions of references included).
+    bool draws_random() const;
 
     // Name and unit of the result, from the coordinates of file f (number k):
     // 0, or -1 after a message. May print unit warnings.

@@ -39,6 +39,8 @@ class COlo {
     COlo() = default;
     COlo(const COlo&) = default;
     COlo& operator=(const COlo&) = default;
+    COlo(COlo&&) = default;
+    COlo& operator=(COlo&&) = default;
     virtual ~COlo();
 
     unsigned nZ() const { return static_cast<unsigned>(ZCo.size()); }
@@ -61,6 +63,9 @@ class COld : public COlo {
     COld() = default;
     COld(const COld&) = default;
     COld& operator=(const COld&) = default;
+    // Moving takes the scans over without copying their values.
+    COld(COld&&) = default;
+    COld& operator=(COld&&) = default;
     // The common part of the curve file c (as_on_disk included), no scans.
     explicit COld(const COlc* c);
     // x and y coordinates and one scan from X and Y without z values (an
@@ -183,6 +188,10 @@ class CEle {
 
   private:
     std::unique_ptr<COlo> Ptr;
+
+    // A handle without a file or of no known kind: no path makes one, so
+    // meeting it prints a line naming where and ends the program (status 7).
+    [[noreturn]] static void bad_handle(const char* where);
 };
 
 // The code of the last header or body writer that CEle::Save called.
@@ -205,6 +214,11 @@ void Changed(COlo* f);
 // number to FSel. Null (after a message) when f is no data or curve file.
 // The result is valid until MOM next changes.
 CEle* OloAdd(const COlo* f);
+// The same for a file that its producer no longer needs: f itself is moved
+// into the list (its scans or parameter sets are not copied) and is empty
+// afterwards. Never null.
+CEle* OloAdd(COld&& f);
+CEle* OloAdd(COlc&& f);
 // A deep copy of in, as_on_disk kept, into *out: 0, or -1 after
 // "PROGAMM ERROR: invalid on-line object in OloDup\n".
 int OloDup(const COlo* in, CEle* out);
@@ -223,10 +237,69 @@ void SelPop();
 void OlfDel();
 // fc: appends a copy of every selected file (to the selection, too).
 void OlfCopy();
-// Runs exec over the selected data files: on copies that are added as a new
-// selection, or in overwrite mode on the files themselves. A nonzero result
-// of exec stops the loop.
+
+// ---------------------------------------------------------------------------
+// Copy or change in place: the one loop of the operations that turn each
+// selected file into a changed one. Without the overwrite flag every result
+// is a new file and the results form the new selection; with it the
+// selected files themselves change and the selection stays.
+//
+//  1. The iterator over the selection is made, then, unless overwrite is
+//     set, SelNew starts the new selection (also when no file qualifies).
+//     Quitting answers must be checked before the call.
+//  2. For each selected file of the kind visited, in selection order, op is
+//     called with the file number fno, the selected file in, and out, the
+//     file to change: in overwrite mode in itself; else a new copy of in,
+//     owned by the loop (a full copy unless the caller gives a copy
+//     function that leaves out what op replaces anyway). In copy mode op
+//     reads in and writes out only; in overwrite mode in and out are one
+//     file. in and out stay valid during the call as long as op adds no
+//     online file itself.
+//  3. What op returns decides what becomes of the file:
+//     - OpRes::Done: copy mode: out is moved into the list as a new file
+//       (no second copy) and its number joins the selection; its on-disk
+//       mark is cleared unless OpMode::keep_mark. Overwrite mode:
+//       Changed(in).
+//     - OpRes::Failed: op changed nothing (it prints its own message).
+//       Copy mode: the copy is dropped. Overwrite mode: in stays as it was,
+//       marks included.
+//     - OpRes::Spoiled: op failed after changing out in part. Copy mode: the
+//       copy is dropped. Overwrite mode: in keeps what op did and
+//       Changed(in) clears its mark.
+//     After Failed or Spoiled the loop ends, unless OpMode::go_on: then it
+//     goes on with the next file. Files already added or changed stay so.
+// Both return true when every visited file was Done.
+enum class OpRes { Done, Failed, Spoiled };
+
+struct OpMode {
+    bool go_on = false;     // a failing file: go on with the next one (else stop)
+    bool keep_mark = false; // copies keep the on-disk mark of their input
+};
+
+// The copy that out starts from in copy mode.
+using DataCopy = std::function<COld(const COld& in)>;
+
+// Over the selected data files (curve files are passed over). copy, when
+// given, makes out from in; by default out is a full copy.
+bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,
+              const OpMode& mode = {}, const DataCopy& copy = {});
+// Over the selected files of either kind; in copy mode out is a full copy
+// of the same kind (OloDup).
+bool OperateEle(const std::function<OpRes(unsigned fno, CEle* in, CEle* out)>& op,
+                const OpMode& mode = {});
+
+// The per-file loop of OperateD with a plain operation: prints
+// "-> operate on file <fno>\n", then exec; a nonzero result counts as
+// OpRes::Spoiled (the loop ends, a file changed in place loses its mark),
+// 0 as OpRes::Done.
 void OlfLoop(const std::function<int(int fno, COld* fin, COld* fout)>& exec);
+
+// The one door from the evaluation of expressions into the list: online
+// file k for an evaluation in ctx; null after
+// "! file index %u invalid, maximum is %u\n" (k, the number of files - 1)
+// when there is no file k. The message is one of the evaluation's
+// (eval_msg): a quiet context mutes it.
+COlo* EvalFile(unsigned k, const CContext* ctx);
 
 // Asks the scan selection of the selected files: 1 when no file is selected,
 // else 0. When the files differ in their number of scans, FJSelGet asks per

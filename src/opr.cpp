@@ -3,11 +3,9 @@
 //
 // Expressions are evaluated a whole scan at a time (CTree::tree_vals), which
 // gives the numbers and the messages of a loop over the points that stops
-// at the first failure.
+// at the first failure. ox, oy, oz<n> and oz+ change the selected files
+// through the registry's copy-or-in-place loop (NOlm::OperateD).
 #include "opr.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -16,7 +14,6 @@
 #include "asi.h"
 #include "coord.h"
 #include "expr.h"
-#include "func.h"
 #include "grid.h"
 #include "olm.h"
 #include "scan.h"
@@ -35,46 +32,6 @@ bool parse(const std::string& text, CTree* T)
     }
     return true;
 }
-
-// While alive, the standard output goes nowhere. The listings use it to
-// find out, without a word, where an evaluation would fail, so that they
-// can print the rows before the failure and then the failure's messages in
-// the order of a point-by-point walk. active() is false when the output
-// could not be diverted.
-class Silence {
-  public:
-    Silence()
-    {
-        fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        if (saved_ < 0)
-            return;
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0 || dup2(null, STDOUT_FILENO) < 0) {
-            if (null >= 0)
-                close(null);
-            close(saved_);
-            saved_ = -1;
-            return;
-        }
-        close(null);
-    }
-    ~Silence()
-    {
-        if (saved_ < 0)
-            return;
-        fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-    Silence(const Silence&) = delete;
-    Silence& operator=(const Silence&) = delete;
-
-    bool active() const { return saved_ >= 0; }
-
-  private:
-    int saved_ = -1;
-};
 
 // One row of a listing: the scans and the values where the condition holds
 // at point i.
@@ -134,25 +91,6 @@ bool walk_file(const CTree& T, COld* f, unsigned k, bool xy, const std::vector<u
     return true;
 }
 
-// Whether evaluating t draws random numbers.
-bool draws_random(const CTree* t)
-{
-    if (t->fun && t->fun->fun2 == &func_ran)
-        return true;
-    for (const CTree* a : {t->arg1.get(), t->arg2.get(), t->arg3.get()})
-        if (a && draws_random(a))
-            return true;
-    if (t->varg2)
-        for (const auto& e : *t->varg2)
-            if (draws_random(e.get()))
-                return true;
-    if (t->ref)
-        for (const CTree* a : {t->ref->tk.get(), t->ref->tj.get(), t->ref->ti.get()})
-            if (a && draws_random(a))
-                return true;
-    return false;
-}
-
 // The same listing from whole-scan evaluations, which are made quietly
 // first: the walk fails at the failing point with the lowest point number,
 // the lowest scan number among equals, so the rows before it are printed,
@@ -170,28 +108,19 @@ bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
             ni = np[j];
     }
 
-    if (draws_random(&T))
+    if (T.draws_random())
         return walk_file(T, f, k, xy, np, ni);
 
     std::vector<std::vector<double>> vals(nj);
     unsigned ifail = ni, jfail = nj;
-    bool probed = false;
-    {
-        Silence quiet;
-        if (quiet.active()) {
-            probed = true;
-            // No scan needs evaluating beyond the earliest failure known.
-            for (unsigned j = 0; j < nj; ++j) {
-                const unsigned n = np[j] < ifail ? np[j] : ifail;
-                if (T.tree_vals(&vals[j], f, k, j, n)) {
-                    ifail = static_cast<unsigned>(vals[j].size());
-                    jfail = j;
-                }
-            }
+    // No scan needs evaluating beyond the earliest failure known.
+    for (unsigned j = 0; j < nj; ++j) {
+        const unsigned n = np[j] < ifail ? np[j] : ifail;
+        if (T.tree_vals(&vals[j], f, k, j, n, true)) {
+            ifail = static_cast<unsigned>(vals[j].size());
+            jfail = j;
         }
     }
-    if (!probed)
-        return walk_file(T, f, k, xy, np, ni);
 
     ShowRow row(xy);
     for (unsigned i = 0; i < ifail; ++i) {
@@ -242,20 +171,11 @@ bool ask_function(std::string* expr, CTree* T)
     return !expr->empty() && parse(*expr, T);
 }
 
-// Where the results of an edit go, once its iterator holds the selection:
-// true, the files change in place (overwrite mode); false, the new files
-// become the new selection.
-bool start_results()
-{
-    if (NOlm::overwrite)
-        return true;
-    NOlm::SelNew();
-    return false;
-}
-
 } // namespace
 
 namespace NOperate {
+
+OprAnswers opr_answers;
 
 void Pointwise(const std::string& llabel)
 {
@@ -269,27 +189,14 @@ void Pointwise(const std::string& llabel)
     if (!ask_function(&expr, &T))
         return;
 
-    NOlm::IterateD it;
-    const bool inplace = start_results();
-
-    COld copy;
     std::vector<double> vals;
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
-        COld* fout = fin;
-        if (!inplace) {
-            copy = copy_but(*fin, lhs.var);
-            fout = &copy;
-        }
+    auto op = [&](unsigned k, COld* fin, COld* fout) {
         fout->lDoc.push_back(lhs.ref_info() + " := " + expr);
-        if (inplace)
-            NOlm::Changed(fin);
-
         CCoord co;
         const bool named = T.coord(&co, fin, k) == 0;
         if (lhs.var == CRef::_Z && lhs.num >= fin->nZ()) {
             printf("no such z coordinate to operate onto\n");
-            return;
+            return NOlm::OpRes::Spoiled;
         }
         if (named) {
             if (lhs.var == CRef::_X)
@@ -304,7 +211,7 @@ void Pointwise(const std::string& llabel)
             if (lhs.var == CRef::_Z) {
                 double v;
                 if (T.tree_val(&v, fin, k, j, NoIndex))
-                    return;
+                    return NOlm::OpRes::Spoiled;
                 std::vector<double>& z = fout->VS[j].z;
                 if (z.size() <= lhs.num)
                     z.resize(fout->nZ(), 0.0);
@@ -313,7 +220,7 @@ void Pointwise(const std::string& llabel)
             }
             // All points of the scan first, then the scan is replaced whole.
             if (T.tree_vals(&vals, fin, k, j, fin->VS[j].size()))
-                return;
+                return NOlm::OpRes::Spoiled;
             CScan& s = fout->VS[j];
             if (lhs.var == CRef::_X) {
                 s.x.clear();
@@ -323,9 +230,9 @@ void Pointwise(const std::string& llabel)
                 s.y.swap(vals);
             }
         }
-        if (!inplace)
-            NOlm::OloAdd(fout);
-    }
+        return NOlm::OpRes::Done;
+    };
+    NOlm::OperateD(op, {}, [&lhs](const COld& in) { return copy_but(in, lhs.var); });
 }
 
 void NewZ()
@@ -335,12 +242,7 @@ void NewZ()
     if (!ask_function(&expr, &T))
         return;
 
-    NOlm::IterateD it;
-    const bool inplace = start_results();
-
-    COld copy;
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
+    NOlm::OperateD([&](unsigned k, COld* fin, COld* fout) {
         CCoord co;
         T.coord(&co, fin, k);
         // Every value before the file changes, so that a failure leaves
@@ -348,13 +250,8 @@ void NewZ()
         std::vector<double> z(fin->nScan());
         for (unsigned j = 0; j < fin->nScan(); ++j)
             if (T.tree_val(&z[j], fin, k, j, NoIndex))
-                return;
+                return NOlm::OpRes::Failed;
 
-        COld* fout = fin;
-        if (!inplace) {
-            copy = *fin;
-            fout = &copy;
-        }
         fout->lDoc.push_back("new z := " + expr);
         const unsigned nz = fout->nZ();
         fout->ZCo.push_back(co);
@@ -363,16 +260,13 @@ void NewZ()
             zj.resize(nz, 0.0);
             zj.push_back(z[j]);
         }
-        if (inplace)
-            NOlm::Changed(fin);
-        else
-            NOlm::OloAdd(fout);
-    }
+        return NOlm::OpRes::Done;
+    });
 }
 
 void Select(bool askdelete)
 {
-    static std::string expr;
+    std::string& expr = opr_answers.select;
     expr = sask(askdelete ? "Delete" : "Retain", expr);
     if (expr.empty())
         return;
@@ -380,8 +274,11 @@ void Select(bool askdelete)
     if (!parse(expr, &T))
         return;
 
+    // With the overwrite flag the results are still new files, appended to
+    // the selection as it is.
     NOlm::IterateEle it;
-    start_results();
+    if (!NOlm::overwrite)
+        NOlm::SelNew();
 
     const std::string doc = (askdelete ? "delete " : "retain ") + expr;
     std::vector<double> vals;
@@ -407,7 +304,7 @@ void Select(bool askdelete)
                 printf("no data point left\n");
                 continue;
             }
-            NOlm::OloAdd(&out);
+            NOlm::OloAdd(std::move(out));
         } else if (COlc* fin = e->C()) {
             COlc out(*fin);
             out.VC.clear();
@@ -423,14 +320,14 @@ void Select(bool askdelete)
                 printf("no data point left\n");
                 continue;
             }
-            NOlm::OloAdd(&out);
+            NOlm::OloAdd(std::move(out));
         }
     }
 }
 
 void Show(const std::string& subcmd)
 {
-    static std::string expr;
+    std::string& expr = opr_answers.show;
     expr = sask("Show if", expr);
     if (expr.empty())
         expr.push_back('1');

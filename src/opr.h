@@ -14,6 +14,15 @@
 
 namespace NOperate {
 
+// The answers the handlers remember as the next defaults, for the whole
+// run: the expression of md and mr (one for both) and the condition of dp
+// and dy.
+struct OprAnswers {
+    std::string select; // every answer to "Delete" or "Retain"
+    std::string show;   // every answer to "Show if"; "1" for an empty one
+};
+extern OprAnswers opr_answers;
+
 // ox, oy, oz<n>: llabel is the word without its "o" ("x", "y", "z2").
 // Asks "Function ?" and replaces the x values (as an explicit grid), the y
 // values or z value n of every scan of each selected data file by the

@@ -327,18 +327,24 @@ struct EvalCase {
     const char* out;  // expected messages
 };
 
+// Evaluates the case aloud and quietly: the same result both ways, the
+// messages only aloud.
 void check_eval(const EvalCase& c)
 {
     CTree T = parse(c.text);
     COlo* f = c.k < NOlm::MOM.size() ? NOlm::MOM[c.k].P() : nullptr;
-    double v = -12345;
-    CaptureStdout();
-    int rc = T.tree_val(&v, f, c.k, c.j, c.i);
-    std::string out = GetCapturedStdout();
-    EXPECT_EQ(rc, c.rc) << c.text;
-    if (c.rc == 0) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-    else EXPECT_EQ(v, -12345) << "no value written on failure: " << c.text;
-    EXPECT_EQ(out, c.out) << c.text;
+    for (bool quiet : {false, true}) {
+        CContext ctx(f, c.k, c.j, c.i, 0, 0.0);
+        ctx.quiet = quiet;
+        double v = -12345;
+        CaptureStdout();
+        int rc = T.tree_val(&v, &ctx);
+        std::string out = GetCapturedStdout();
+        EXPECT_EQ(rc, c.rc) << c.text;
+        if (c.rc == 0) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        else EXPECT_EQ(v, -12345) << "no value written on failure: " << c.text;
+        EXPECT_EQ(out, quiet ? "" : c.out) << c.text << (quiet ? " (quiet)" : "");
+    }
 }
 
 constexpr unsigned N = NoIndex;
@@ -500,10 +506,14 @@ TEST_F(ExprFiles, CurveMode)
 TEST_F(ExprFiles, CurveFunctionsApplyOtherCurves)
 {
     add_curve("f[1](x) + p0", {0.5}); // file 2: 3*x + 0.5
+    add_curve("p0 + p5", {1});         // file 3: fails inside
     EvalCase cases[] = {
         {"f[2,0](2)", N, N, N, 0, 6.5, ""},
         {"f[2](x)", 0, 0, 1, 0, 6.5, ""},
         {"f[](2)", 2, 0, N, 0, 6.5, ""}, // file and scan from the context
+        {"f[3,0](2)", N, N, N, -1, 0,
+         "!!! invalid p ref(p5) in curve file\n"
+         "! tree could not eval 2nd arg of bop[ref[p0],ref[p5]]\n"},
     };
     for (const EvalCase& c : cases) check_eval(c);
 }
@@ -569,7 +579,8 @@ class WholeScan : public ExprFiles {
     }
 
     // Scan j of file 2 evaluated point by point and as a whole: the results,
-    // the values and what each printed.
+    // the values and what each printed. The whole-scan evaluation made
+    // quietly must give the same, without a word.
     struct BothWays {
         int loop_rc, whole_rc;
         std::vector<double> loop, whole;
@@ -586,6 +597,11 @@ class WholeScan : public ExprFiles {
         CaptureStdout();
         b.whole_rc = T.tree_vals(&b.whole, f, 2, j, n);
         b.whole_out = GetCapturedStdout();
+        std::vector<double> quiet;
+        CaptureStdout();
+        EXPECT_EQ(T.tree_vals(&quiet, f, 2, j, n, true), b.whole_rc);
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_TRUE(same_bits(quiet, b.whole));
         return b;
     }
 };

@@ -1,5 +1,6 @@
 // Online files and their registry: copies, selection, iterators, fdel, fc,
-// the per-file loop and the scan selection.
+// the copy-or-in-place loop, the door of the evaluation and the scan
+// selection.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -528,6 +529,226 @@ TEST_F(Olm, LoopStopsAtAFailure)
               "-> operate on file 0\n-> operate on file 1\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"d0", "d1", "d2", "new"}));
     EXPECT_EQ(values(NOlm::FSel), (std::vector<unsigned>{3}));
+}
+
+// ---------------------------------------------------------------------------
+// Copy or change in place.
+
+using NOlm::OpRes;
+
+std::vector<double> ys(unsigned k) { return NOlm::MOM[k].D()->VS[0].y; }
+
+// Files d0 d1 d2 (y 0 1 2) and a curve file, all marked as on disk; the
+// selection 2,3,0 names the curve file between two data files.
+class Operate : public Olm {
+  protected:
+    void SetUp() override
+    {
+        Olm::SetUp();
+        add_data(3, "-");
+        add(curve_file("c", 0));
+        for (CEle& e : NOlm::MOM)
+            e.P()->as_on_disk = true;
+        select("2,3,0");
+    }
+    // Adds 1 to every y value of out and names it after its input.
+    static OpRes add_one(unsigned fno, COld*, COld* out)
+    {
+        for (double& y : out->VS[0].y)
+            y += 1;
+        out->name = "from " + std::to_string(fno);
+        return OpRes::Done;
+    }
+};
+
+TEST_F(Operate, CopiesBecomeTheNewSelection)
+{
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keep mark" : "clear mark");
+        SetUp();
+        std::vector<unsigned> seen;
+        const bool done = NOlm::OperateD(
+            [&seen](unsigned fno, COld* in, COld* out) {
+                seen.push_back(fno);
+                EXPECT_NE(in, out);
+                return add_one(fno, in, out);
+            },
+            {.keep_mark = keep});
+        EXPECT_TRUE(done);
+        EXPECT_EQ(seen, (std::vector<unsigned>{2, 0}));
+        EXPECT_EQ(names(), (std::vector<std::string>{"d0", "d1", "d2", "c", "from 2", "from 0"}));
+        EXPECT_EQ(values(NOlm::FSel), (std::vector<unsigned>{4, 5}));
+        EXPECT_EQ(values(NOlm::FSelOld), (std::vector<unsigned>{2, 3, 0}));
+        EXPECT_EQ(ys(4), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(ys(0), (std::vector<double>{0, 1, 2})); // the input is untouched
+        for (unsigned k = 0; k < 4; ++k)
+            EXPECT_TRUE(NOlm::MOM[k].P()->as_on_disk) << k;
+        for (unsigned k : {4u, 5u})
+            EXPECT_EQ(NOlm::MOM[k].P()->as_on_disk, keep) << k;
+    }
+}
+
+TEST_F(Operate, InPlaceChangesTheSelectedFilesAndClearsTheirMark)
+{
+    NOlm::overwrite = true;
+    const std::vector<unsigned> before = values(NOlm::FSelOld);
+    EXPECT_TRUE(NOlm::OperateD([](unsigned fno, COld* in, COld* out) {
+        EXPECT_EQ(in, out);
+        return add_one(fno, in, out);
+    }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"from 0", "d1", "from 2", "c"}));
+    EXPECT_EQ(values(NOlm::FSel), (std::vector<unsigned>{2, 3, 0}));
+    EXPECT_EQ(values(NOlm::FSelOld), before);
+    const bool marked[] = {false, true, false, true};
+    for (unsigned k = 0; k < 4; ++k)
+        EXPECT_EQ(NOlm::MOM[k].P()->as_on_disk, marked[k]) << k;
+    EXPECT_EQ(ys(0), (std::vector<double>{1, 2, 3}));
+}
+
+TEST_F(Operate, AFailingFileStopsTheLoopOrIsPassedOver)
+{
+    // Files 0, 1, 2 selected; file 1 fails, after changing its output
+    // (Spoiled) or without (Failed).
+    struct Case {
+        bool inplace;
+        OpRes res;
+        bool go_on;
+        std::vector<std::string> names;
+        std::vector<unsigned> sel;
+        std::vector<bool> marked; // files 0, 1, 2
+    };
+    const Case cases[] = {
+        {false, OpRes::Failed, false, {"d0", "d1", "d2", "c", "from 0"}, {4}, {true, true, true}},
+        {false, OpRes::Spoiled, false, {"d0", "d1", "d2", "c", "from 0"}, {4}, {true, true, true}},
+        {false, OpRes::Spoiled, true, {"d0", "d1", "d2", "c", "from 0", "from 2"}, {4, 5},
+         {true, true, true}},
+        {true, OpRes::Failed, false, {"from 0", "d1", "d2", "c"}, {0, 1, 2}, {false, true, true}},
+        {true, OpRes::Spoiled, false, {"from 0", "half 1", "d2", "c"}, {0, 1, 2},
+         {false, false, true}},
+        {true, OpRes::Failed, true, {"from 0", "d1", "from 2", "c"}, {0, 1, 2},
+         {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inplace ? "in place" : "copies") +
+                     (c.res == OpRes::Failed ? ", failed" : ", spoiled") + (c.go_on ? ", go on" : ""));
+        SetUp();
+        select("0-2");
+        NOlm::overwrite = c.inplace;
+        const bool done = NOlm::OperateD(
+            [&c](unsigned fno, COld* in, COld* out) {
+                if (fno != 1)
+                    return add_one(fno, in, out);
+                if (c.res == OpRes::Spoiled)
+                    out->name = "half 1";
+                return c.res;
+            },
+            {.go_on = c.go_on});
+        EXPECT_FALSE(done);
+        EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(values(NOlm::FSel), c.sel);
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_EQ(NOlm::MOM[k].P()->as_on_disk, c.marked[k]) << k;
+    }
+}
+
+TEST_F(Operate, APartialCopyIsMovedIntoTheListAsItIs)
+{
+    // The copy leaves out the y values that the operation replaces.
+    const double* handed_out = nullptr;
+    unsigned copies = 0;
+    auto without_y = [&copies](const COld& in) {
+        ++copies;
+        COld c = in;
+        c.VS[0].y.clear();
+        return c;
+    };
+    NOlm::OperateD(
+        [&handed_out](unsigned, COld* in, COld* out) {
+            EXPECT_TRUE(out->VS[0].y.empty());
+            out->VS[0].y.assign(in->VS[0].size(), 7.0);
+            handed_out = out->VS[0].y.data();
+            return OpRes::Done;
+        },
+        {}, without_y);
+    EXPECT_EQ(copies, 2u);
+    ASSERT_EQ(NOlm::MOM.size(), 6u);
+    EXPECT_EQ(ys(5), (std::vector<double>{7, 7, 7}));
+    EXPECT_EQ(ys(0), (std::vector<double>{0, 1, 2}));
+    // The list holds the very values the operation wrote: no second copy.
+    EXPECT_EQ(NOlm::MOM[5].D()->VS[0].y.data(), handed_out);
+
+    // In place there is nothing to copy.
+    NOlm::overwrite = true;
+    NOlm::OperateD([](unsigned, COld*, COld*) { return OpRes::Done; }, {}, without_y);
+    EXPECT_EQ(copies, 2u);
+}
+
+TEST_F(Operate, BothKindsAreCopiedAsWhatTheyAre)
+{
+    std::vector<const COlo*> inputs;
+    NOlm::OperateEle(
+        [&inputs](unsigned, CEle* in, CEle* out) {
+            EXPECT_EQ(in->isD(), out->isD());
+            EXPECT_NE(in->P(), out->P());
+            inputs.push_back(in->P());
+            out->P()->name += "'";
+            return OpRes::Done;
+        },
+        {.keep_mark = true});
+    EXPECT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"d0", "d1", "d2", "c", "d2'", "c'", "d0'"}));
+    ASSERT_NE(NOlm::MOM[5].C(), nullptr);
+    EXPECT_EQ(NOlm::MOM[5].C()->nPar(), 2u);
+    EXPECT_TRUE(NOlm::MOM[5].P()->as_on_disk);
+    EXPECT_EQ(values(NOlm::FSel), (std::vector<unsigned>{4, 5, 6}));
+
+    SetUp();
+    NOlm::overwrite = true;
+    // The curve file fails: the loop ends there.
+    EXPECT_FALSE(NOlm::OperateEle([](unsigned, CEle* in, CEle* out) {
+        EXPECT_EQ(in, out);
+        if (!out->isD())
+            return OpRes::Failed;
+        out->P()->name = "x";
+        return OpRes::Done;
+    }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"d0", "d1", "x", "c"}));
+    const bool marked[] = {true, true, false, true};
+    for (unsigned k = 0; k < 4; ++k)
+        EXPECT_EQ(NOlm::MOM[k].P()->as_on_disk, marked[k]) << k;
+}
+
+TEST_F(Olm, AddingByMoveStoresTheFileItself)
+{
+    COld d = data_file("a", {1000});
+    d.as_on_disk = true;
+    const double* y = d.VS[0].y.data();
+    const CEle* e = NOlm::OloAdd(std::move(d));
+    EXPECT_EQ(e->D()->VS[0].y.data(), y);
+    EXPECT_FALSE(e->P()->as_on_disk);
+    COlc c = curve_file("c", 0);
+    c.expr = "p0*x";
+    ASSERT_EQ(user_xaxparse(c.expr.c_str(), &c.T), 0);
+    const CTree* arg = c.T.arg1.get();
+    e = NOlm::OloAdd(std::move(c));
+    EXPECT_EQ(e->C()->T.arg1.get(), arg);
+    EXPECT_EQ(values(NOlm::FSel), (std::vector<unsigned>{0, 1}));
+}
+
+TEST_F(Olm, EvaluationReachesTheFilesThroughOneDoor)
+{
+    CContext ctx(nullptr, NoIndex, NoIndex, NoIndex, 0, 0.0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(NOlm::EvalFile(0, &ctx), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "! file index 0 invalid, maximum is 4294967295\n");
+    add_data(2, "-");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(NOlm::EvalFile(1, &ctx), NOlm::MOM[1].P());
+    EXPECT_EQ(NOlm::EvalFile(2, &ctx), nullptr);
+    ctx.quiet = true;
+    EXPECT_EQ(NOlm::EvalFile(2, &ctx), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "! file index 2 invalid, maximum is 1\n");
 }
 
 // ---------------------------------------------------------------------------

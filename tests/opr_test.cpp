@@ -36,9 +36,12 @@ std::vector<unsigned> sel_old() { return NOlm::FSelOld.V; }
 //  1: data, x "E" (meV) on the linear grid 0..2, y "I" (cts), no z; one
 //     scan: y 2 4 6.
 //  2: curve p0*x, parameter sets p0 = 1, 2, 3 (z 0, 1, 2).
-// Files 0 and 1 are marked as on disk; files 0 and 1 are selected.
+// Files 0 and 1 are marked as on disk; files 0 and 1 are selected. Every
+// test starts without remembered answers (SetUp, called again within a
+// test, keeps them).
 class Opr : public testing::Test {
   protected:
+    Opr() { NOperate::opr_answers = {}; }
     void SetUp() override
     {
         NFunctions::Register();
@@ -376,6 +379,9 @@ TEST_F(Opr, NewZFailureLeavesEveryScanWithOneValuePerCoordinate)
         EXPECT_EQ(D(0)->nZ(), 1u);
         for (const CScan& s : D(0)->VS)
             EXPECT_EQ(s.z.size(), 1u);
+        // Nothing changed, so the file is still as on disk.
+        EXPECT_TRUE(D(0)->as_on_disk);
+        EXPECT_TRUE(D(0)->lDoc.empty());
     }
     const std::string out = typed("\\\n", [] { NOperate::NewZ(); });
     EXPECT_EQ(out, "Function ? ");
