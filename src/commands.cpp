@@ -15,6 +15,7 @@
 #include "olm.h"
 #include "opr.h"
 #include "readln.h"
+#include "special2.h"
 
 namespace {
 
@@ -283,14 +284,14 @@ const std::vector<Command> kTable = {
     {"oz+", Match::Exact, [](const std::string&) { NOperate::NewZ(); }},
     {"o", Match::OXYZ, NOperate::Pointwise},  // llabel: the word without "o"
     {"op", Match::Drop1, nullptr},    // CFitting::OprPar (llabel)
-    {"of", Match::Drop1, nullptr},    // NFunctional::Opr (cmd)
-    {"oi", Match::Exact, nullptr},    // NOperate::Integral
-    {"oixy", Match::Exact, nullptr},  // NOperate::IntXY
-    {"oio", Match::Exact, nullptr},   // NIntOld::Opr
-    {"oevv", Match::Exact, nullptr},  // NOperate::Eigen
-    {"occ", Match::Exact, nullptr},   // NOperate::CalcCorrel
-    {"ocd", Match::Exact, nullptr},   // NOperate::CalcCorrelDiff
-    {"oad", Match::Exact, nullptr},   // NOperate::CalcAvgeDiff
+    {"of", Match::Drop1, NFunctional::Opr},  // cmd: the word without "o"
+    {"oi", Match::Exact, [](const std::string&) { NOperate::Integral(); }},
+    {"oixy", Match::Exact, [](const std::string&) { NOperate::IntXY(); }},
+    {"oio", Match::Exact, [](const std::string&) { NIntOld::Opr(); }},
+    {"oevv", Match::Exact, [](const std::string&) { NOperate::Eigen(); }},
+    {"occ", Match::Exact, [](const std::string&) { NOperate::CalcCorrel(); }},
+    {"ocd", Match::Exact, [](const std::string&) { NOperate::CalcCorrelDiff(); }},
+    {"oad", Match::Exact, [](const std::string&) { NOperate::CalcAvgeDiff(); }},
 
     // timing
     {"t", Match::Exact, ShowTime},
@@ -323,7 +324,7 @@ const std::vector<Command> kTable = {
     {"x", Match::Exact, RunShell},
     {".", Match::Exact, [](const std::string&) { NCalc::Calculator(); }},
     {"_", Match::Exact, nullptr, kHelpUnderscore},
-    {"_fc", Match::Exact, nullptr},  // NSpecial::FourierCosine
+    {"_fc", Match::Exact, [](const std::string&) { NSpecial::FourierCosine(); }},
     {"_km", Match::Exact, nullptr},  // NSpecial::SimulateTaks
 
     // the end of the run, compared last
