@@ -93,7 +93,12 @@ void Eigen();
 // equal to or below a threshold optionally ignored. Several scans give a
 // file of coefficients over the first z value; one pair prints
 // "1x1: corr = %g\n". Scans of a pair must have the same length and x grid,
-// else the command ends with a message.
+// and a second file at least as many scans as the first for option 2, else
+// the command ends with a message. A file without scans, or without a z
+// coordinate where its first z value is needed, is skipped with
+// "! file %u has no scans\n" or "! file %u has no z coordinate\n". Option 0
+// or less and a negative second file end silently, after the new selection
+// has begun.
 void CalcCorrel();
 struct CalcCorrelAnswers {
     int modeFile = 0;     // the option
@@ -105,17 +110,26 @@ extern CalcCorrelAnswers CalcCorrel_answers;
 
 // ocd: for every ordered pair of scans of a file, the correlation
 // coefficient of their y values and, per point, the coefficient without that
-// point (-1 where either value is negative); N scans give N^2.
+// point (-1 where either value is negative); N scans give N^2. Files whose
+// scans differ in length or x grid, or that have no z coordinate, are
+// skipped with a message.
 void CalcCorrelDiff();
 
 // oad: for every pair of scans of a file, the mean difference of their y
-// values over the points where neither is negative, over the first z value.
+// values over the points where neither is negative (NaN without such
+// points), over the first z value. Files refused as by ocd are skipped; a
+// file of fewer than two scans ends the command with
+// "! Expect at least 2 scans".
 void CalcAvgeDiff();
 
 } // namespace NOperate
 
 // oio: one of a menu of integral properties of every scan (mean, centre of
-// gravity, integral, ...), through the reduction frame above.
+// gravity, integral, ...), through the reduction frame above; a file without
+// z coordinates prints "results: " and the property of its scan 0. The
+// choices 1, 12, 14 and 18 to 26 print "! not yet implemented" and, at the
+// first selected data file, "PROGRAM ERROR not implemented\n"; nothing is
+// added.
 namespace NIntOld {
 
 struct OprAnswers {

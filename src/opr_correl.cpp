@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -197,7 +198,7 @@ void eigen_file(const COld& f, unsigned n)
 bool with_second_file(int mode) { return mode == 2 || mode == 4; }
 bool with_every_scan(int mode) { return mode == 3 || mode == 4; }
 
-// The second file of occ for the first file k0: null when the command ends
+// Asks the second file of occ (remembered in a): null when the command ends
 // (after its message, if any).
 const COld* second_file(NOperate::CalcCorrelAnswers* a)
 {
@@ -214,8 +215,8 @@ const COld* second_file(NOperate::CalcCorrelAnswers* a)
     return f;
 }
 
-// The coefficient of the pair (S0, S1) under the ignore rule of a: option 1
-// pairs y of S0 with x of S1.
+// The sums of the pair (S0, S1) of n points each under the ignore rule of
+// a: option 1 pairs y of S0 with x of S1, the others y with y.
 Sums pair_sums(const CScan& S0, const CScan& S1, unsigned n, const NOperate::CalcCorrelAnswers& a)
 {
     Sums s;
@@ -311,6 +312,34 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
     return true;
 }
 
+// The output of ocd for the file f of scans of n points with a first z value.
+COld correl_diff(const COld& f, unsigned n)
+{
+    COld out = base_of(f);
+    out.lDoc.push_back("y := impact on correlation coefficient ");
+    out.yco = CCoord("dr^2[" + f.yco.name + "]", "");
+    out.ZCo.emplace_back(f.ZCo[0].name + "'", f.ZCo[0].unit);
+    out.ZCo.emplace_back("r^2[" + f.yco.name + "]", "");
+    const unsigned N = f.nScan();
+    out.VS.reserve(static_cast<std::size_t>(N) * N);
+    for (unsigned i = 0; i < N; ++i) {
+        const CScan& Si = f.VS[i];
+        for (unsigned j = 0; j < N; ++j) {
+            const CScan& Sj = f.VS[j];
+            const Sums s = nonnegative_sums(Si, Sj, n);
+            CScan d = Si;
+            d.z.push_back(Sj.z[0]);
+            d.z.push_back(s.r());
+            for (unsigned p = 0; p < n; ++p) {
+                const double l = Si.y[p], m = Sj.y[p];
+                d.y[p] = l < 0 || m < 0 ? -1 : s.r_without(l, m);
+            }
+            out.VS.push_back(std::move(d));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 namespace NOperate {
@@ -386,29 +415,14 @@ void CalcCorrelDiff()
         }
         if (!has_z0(*f, k))
             continue;
-        COld out = base_of(*f);
-        out.lDoc.push_back("y := impact on correlation coefficient ");
-        out.yco = CCoord("dr^2[" + f->yco.name + "]", "");
-        out.ZCo.emplace_back(f->ZCo[0].name + "'", f->ZCo[0].unit);
-        out.ZCo.emplace_back("r^2[" + f->yco.name + "]", "");
-        const unsigned N = f->nScan();
-        out.VS.reserve(static_cast<std::size_t>(N) * N);
-        for (unsigned i = 0; i < N; ++i) {
-            const CScan& Si = f->VS[i];
-            for (unsigned j = 0; j < N; ++j) {
-                const CScan& Sj = f->VS[j];
-                const Sums s = nonnegative_sums(Si, Sj, n);
-                CScan d = Si;
-                d.z.push_back(Sj.z[0]);
-                d.z.push_back(s.r());
-                for (unsigned p = 0; p < n; ++p) {
-                    const double l = Si.y[p], m = Sj.y[p];
-                    d.y[p] = l < 0 || m < 0 ? -1 : s.r_without(l, m);
-                }
-                out.VS.push_back(std::move(d));
-            }
+        // N scans give N^2: a large file may not fit, which must not end
+        // the program.
+        try {
+            const COld out = correl_diff(*f, n);
+            NOlm::OloAdd(&out);
+        } catch (const std::bad_alloc&) {
+            printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(), n);
         }
-        NOlm::OloAdd(&out);
     }
 }
 

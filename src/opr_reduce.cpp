@@ -95,18 +95,20 @@ void print_result(double v) { printf("results: %g\n", v); }
 
 // ------------------------------------------------------------ the properties
 
-// The trapezoid areas of the segments of S into *a; false when the x values
-// do not strictly increase (then *a is incomplete).
-bool segment_areas(const CScan& S, unsigned n, std::vector<double>* a)
+// The trapezoid areas of the segments of S into *a and their sum; 0 when
+// the x values do not strictly increase.
+double trapezoids(const CScan& S, unsigned n, std::vector<double>* a)
 {
     a->clear();
+    double T = 0;
     for (unsigned i = 0; i + 1 < n; ++i) {
         const double x0 = S.x[i], x1 = S.x[i + 1];
         if (!(x0 < x1))
-            return false;
+            return 0;
         a->push_back((S.y[i] + S.y[i + 1]) * (x1 - x0) / 2);
+        T += a->back();
     }
-    return true;
+    return T;
 }
 
 // Choice 11: the x at which the running trapezoid integral reaches the
@@ -114,11 +116,7 @@ bool segment_areas(const CScan& S, unsigned n, std::vector<double>* a)
 double fraction_x(const CScan& S, unsigned n, double f)
 {
     std::vector<double> A;
-    if (!segment_areas(S, n, &A))
-        return 0;
-    double T = 0;
-    for (double a : A)
-        T += a;
+    const double T = trapezoids(S, n, &A);
     if (!(T > 0))
         return 0;
     double C = 0;
@@ -225,12 +223,7 @@ double Eval(const CScan& S)
     }
     case 10: {
         std::vector<double> A;
-        if (!segment_areas(S, n, &A))
-            return 0;
-        double T = 0;
-        for (double a : A)
-            T += a;
-        return T;
+        return trapezoids(S, n, &A);
     }
     case 11: return fraction_x(S, n, Opr_answers.arg2);
     case 13: {

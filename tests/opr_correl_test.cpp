@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,12 @@
 #include "grid.h"
 #include "list.h"
 #include "olm.h"
+#include "online_files.h"
 #include "opr.h"
-#include "readln.h"
 #include "scan.h"
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 using Matrix = std::vector<std::vector<double>>;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -70,51 +67,13 @@ std::vector<double> xs(const CScan& s)
     return v;
 }
 
-class Correl : public testing::Test {
+class Correl : public OnlineFiles {
   protected:
     void SetUp() override
     {
+        OnlineFiles::SetUp();
         NFunctions::Register();
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::overwrite = false;
         NOperate::CalcCorrel_answers = {};
-        NRead::clear();
-    }
-    void TearDown() override
-    {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::overwrite = false;
-        NRead::set_source(nullptr);
-        NRead::clear();
-    }
-
-    // Adds the files and selects the first nsel of them (all by default).
-    static void files(const std::vector<COld>& fs, unsigned nsel = 0)
-    {
-        for (const COld& f : fs)
-            NOlm::OloAdd(&f);
-        const unsigned n = nsel ? nsel : static_cast<unsigned>(fs.size());
-        NOlm::FSel = CList(0u, n - 1);
-        NOlm::FSelOld = CList();
-    }
-    static COld* D(unsigned k) { return NOlm::MOM[k].D(); }
-    static unsigned count() { return static_cast<unsigned>(NOlm::MOM.size()); }
-
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        std::istringstream in(input);
-        NRead::clear();
-        NRead::set_source(&in);
-        CaptureStdout();
-        f();
-        const std::string out = GetCapturedStdout();
-        NRead::set_source(nullptr);
-        NRead::clear();
-        return out;
     }
     static std::string run(void (*f)()) { return typed("", f); }
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,11 @@
 #include "grid.h"
 #include "list.h"
 #include "olm.h"
+#include "online_files.h"
 #include "opr.h"
-#include "readln.h"
 #include "scan.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 CScan scan(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z)
 {
@@ -54,52 +50,14 @@ COld with_z(const std::vector<std::string>& zn, const std::vector<std::vector<do
     return f;
 }
 
-class Reduce : public testing::Test {
+class Reduce : public OnlineFiles {
   protected:
     void SetUp() override
     {
+        OnlineFiles::SetUp();
         NFunctions::Register();
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::overwrite = false;
         NOperate::IntXY_answers = {};
         NIntOld::Opr_answers = {};
-        NRead::clear();
-    }
-    void TearDown() override
-    {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::overwrite = false;
-        NRead::set_source(nullptr);
-        NRead::clear();
-    }
-
-    // Adds the files and selects them all.
-    static void files(const std::vector<COld>& fs)
-    {
-        for (const COld& f : fs)
-            NOlm::OloAdd(&f);
-        NOlm::FSel = CList(0u, static_cast<unsigned>(NOlm::MOM.size() - 1));
-        NOlm::FSelOld = CList();
-    }
-    static COld* D(unsigned k) { return NOlm::MOM[k].D(); }
-    static unsigned count() { return static_cast<unsigned>(NOlm::MOM.size()); }
-
-    // Runs f with the typed input and returns what it printed.
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        std::istringstream in(input);
-        NRead::clear();
-        NRead::set_source(&in);
-        CaptureStdout();
-        f();
-        const std::string out = GetCapturedStdout();
-        NRead::set_source(nullptr);
-        NRead::clear();
-        return out;
     }
 };
 

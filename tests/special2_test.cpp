@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,11 @@
 #include "grid.h"
 #include "list.h"
 #include "olm.h"
-#include "readln.h"
+#include "online_files.h"
 #include "scan.h"
 #include "special2.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 const double pi = 3.141592653589793;
 
@@ -56,44 +52,12 @@ std::vector<double> dct1(const std::vector<double>& y)
     return Y;
 }
 
-class Special2 : public testing::Test {
+class Special2 : public OnlineFiles {
   protected:
     void SetUp() override
     {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::overwrite = false;
+        OnlineFiles::SetUp();
         NFunctionalAC::Prep_answers = {};
-        NRead::clear();
-    }
-    void TearDown() override
-    {
-        SetUp();
-        NRead::set_source(nullptr);
-    }
-
-    static void files(const std::vector<COld>& fs)
-    {
-        for (const COld& f : fs)
-            NOlm::OloAdd(&f);
-        NOlm::FSel = CList(0u, static_cast<unsigned>(NOlm::MOM.size() - 1));
-        NOlm::FSelOld = CList();
-    }
-    static COld* D(unsigned k) { return NOlm::MOM[k].D(); }
-    static unsigned count() { return static_cast<unsigned>(NOlm::MOM.size()); }
-
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        std::istringstream in(input);
-        NRead::clear();
-        NRead::set_source(&in);
-        CaptureStdout();
-        f();
-        const std::string out = GetCapturedStdout();
-        NRead::set_source(nullptr);
-        NRead::clear();
-        return out;
     }
     static std::string of(const std::string& cmd, const std::string& input = "")
     {

@@ -8,18 +8,9 @@
 # correl_vectors.a01: x E (meV) 0..4, z0 T (K); scan 0 (T 10): y = 1 2 3 4 5,
 # scan 1 (T 20): y = 2 4 5 4 5. Their coefficient is 6/sqrt(60) = 0.774597.
 source "$(dirname "$0")/lib.sh"
-NEAR="$(cd "$(dirname "$0")" && pwd)/near.awk"
+source "$(dirname "$0")/tables.bash"
 new_home
 cp "$TOVRA2_DATA/correl_vectors.a01" vec.a01
-
-# expect_tab_near FILE EXPECTED [flip]: the table in FILE holds the numbers of
-# EXPECTED within 1e-6; with flip, each block up to the sign of its y column.
-expect_tab_near() {
-  local why
-  if [ -f "$1" ] && why=$(awk -v tol=1e-6 -v flip="${3:-0}" -f "$NEAR" "$1" <(printf '%s' "$2")); then
-    t2_pass
-  else t2_fail "table $1: ${why:-missing}"; fi
-}
 
 # ------------------------------------------------------------------ oevv
 # Each case: its name, the typed lines making the matrix (row j is scan j),
@@ -108,12 +99,7 @@ oy (x==j)*1e308*10
 oevv|! Eigen: matrix holds values that are not finite
 ? > "
 )
-for c in "${refusals[@]}"; do
-  case_name "refusal: ${c%%|*}"
-  t2 <<<"${c%%|*}"$'\nquit'
-  expect_contains "${c#*|}"
-  expect_rc 0
-done
+output_cases "${refusals[@]}"
 
 # ------------------------------------------------------------------ occ
 case_name "occ 3: the table of all pairs"
@@ -180,15 +166,7 @@ oad|0
 2	0
 "
 )
-for c in "${tables[@]}"; do
-  name=${c%%$'\n'*}
-  rest=${c#*$'\n'}
-  case_name "$name"
-  rm -f r.tab
-  t2 <<<"${rest%%|*}"$'\nfe2 r\nquit'
-  expect_file_eq r.tab "${rest#*|}"$'\n'
-  expect_rc 0
-done
+table_cases expect_file_eq "${tables[@]}"
 
 case_name "occ: one pair prints its coefficient"
 t2 <<'IN'
@@ -280,12 +258,7 @@ fm 3 2 h
 oad|! Expect at least 2 scans
 ? > "
 )
-for c in "${refusals[@]}"; do
-  case_name "refusal: ${c%%|*}"
-  t2 <<<"${c%%|*}"$'\nquit'
-  expect_contains "${c#*|}"
-  expect_rc 0
-done
+output_cases "${refusals[@]}"
 
 # ------------------------------------------------------------------ ocd
 case_name "ocd: every ordered pair, each point left out in turn"

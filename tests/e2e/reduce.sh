@@ -6,6 +6,7 @@
 # reduce_tp.a01: x E (meV) 0..3, z0 T (K), z1 p (bar); scans (T, p, y):
 #   (10, 1, 1 1 1 1), (10, 2, 0 2 4 6), (20, 1, 4 3 2 1), (20, 2, 0 0 5 0).
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tables.bash"
 new_home
 cp "$TOVRA2_DATA/reduce_tp.a01" tp.a01
 cp "$TOVRA2_DATA/reduce_noscans.a01" noscans.a01
@@ -121,15 +122,7 @@ oi j|10
 2	2
 "
 )
-for c in "${cases[@]}"; do
-  name=${c%%$'\n'*}
-  rest=${c#*$'\n'}
-  case_name "$name"
-  rm -f r.tab
-  t2 <<<"${rest%%|*}"$'\nfe2 r\nquit'
-  expect_file_eq r.tab "${rest#*|}"$'\n'
-  expect_rc 0
-done
+table_cases expect_file_eq "${cases[@]}"
 
 case_name "oi names its output after the expression and the last z"
 t2 <<'IN'
@@ -253,12 +246,7 @@ fl tp.a01
 oio 3|! file 0 has no scans
 2 > "
 )
-for c in "${refusals[@]}"; do
-  case_name "refusal: ${c%%|*}"
-  t2 <<<"${c%%|*}"$'\nquit'
-  expect_contains "${c#*|}"
-  expect_rc 0
-done
+output_cases "${refusals[@]}"
 
 case_name "overwrite: results are appended to the selection"
 t2 <<'IN'

@@ -3,18 +3,13 @@
 # cosine Fourier transform _fc, against values worked out by hand; results
 # are exported as tab files (per scan its z values, then "x<TAB>y" per point).
 source "$(dirname "$0")/lib.sh"
-NEAR="$(cd "$(dirname "$0")" && pwd)/near.awk"
+source "$(dirname "$0")/tables.bash"
 new_home
 cp "$TOVRA2_DATA/special2_nan.a01" nan.a01
 cp "$TOVRA2_DATA/reduce_noscans.a01" noscans.a01
 
-# expect_tab_near FILE EXPECTED: the table in FILE holds the numbers of
-# EXPECTED within 1e-5 (the exports have six significant digits).
-expect_tab_near() {
-  local why
-  if [ -f "$1" ] && why=$(awk -v tol=1e-5 -f "$NEAR" "$1" <(printf '%s' "$2")); then t2_pass
-  else t2_fail "table $1: ${why:-missing}"; fi
-}
+# The exports have six significant digits.
+NEAR_TOL=1e-5
 
 # ------------------------------------------------------------------ of...
 case_name "ofi: the running integral and its name"
@@ -113,23 +108,24 @@ expect_not_contains "  1 g"
 expect_rc 0
 
 # ------------------------------------------------------------------ _fc
-# Each case: its name, the typed lines (the transform is exported as r.tab),
-# "|" and the table. Y[k] = (y[0] + (-1)^k y[n-1] + 2 sum y[j] cos(pi j k/(n-1)))
+# Each case: its name, the typed lines, "|" and the table of the transform. Y[k] = (y[0] + (-1)^k y[n-1] + 2 sum y[j] cos(pi j k/(n-1)))
 # / sqrt(2n): a constant c gives 2c(n-1)/sqrt(2n) at 0 and nothing else,
 # cos(pi m j/(n-1)) gives (n-1)/sqrt(2n) at m.
 cases=(
-  "a constant
+  "_fc: a constant
 fm 5 1 g
-oy 3|
+oy 3
+_fc|
 0	7.58947
 1	0
 2	0
 3	0
 4	0
 "
-  "a single cosine
+  "_fc: a single cosine
 fm 9 1 g
-oy cos(pi*2*x/8)|
+oy cos(pi*2*x/8)
+_fc|
 0	0
 1	0
 2	1.88562
@@ -140,17 +136,19 @@ oy cos(pi*2*x/8)|
 7	0
 8	0
 "
-  "two points (a, b) give ((a + b)/2, (a - b)/2)
+  "_fc: two points (a, b) give ((a + b)/2, (a - b)/2)
 fm 2 1 g
-oy 5-3*x|
+oy 5-3*x
+_fc|
 0	3.5
 1	1.5
 "
-  "x grids and z values stay
+  "_fc: x grids and z values stay
 fm 2 3 g
 ox x*2+j
 oy j+1
-md j==1|0
+md j==1
+_fc|0
 0	1
 2	0
 
@@ -159,15 +157,7 @@ md j==1|0
 4	0
 "
 )
-for c in "${cases[@]}"; do
-  name=${c%%$'\n'*}
-  rest=${c#*$'\n'}
-  case_name "_fc: $name"
-  rm -f r.tab
-  t2 <<<"${rest%%|*}"$'\n_fc\nfe2 r\nquit'
-  expect_tab_near r.tab "${rest#*|}"$'\n'
-  expect_rc 0
-done
+table_cases expect_tab_near "${cases[@]}"
 
 case_name "_fc: a doc line, and a new selection whatever the overwrite flag"
 t2 <<'IN'
@@ -199,11 +189,6 @@ _fc|! cosine transform: file 1 holds y values that are not finite
 _fc|no data point left
 ? > "
 )
-for c in "${refusals[@]}"; do
-  case_name "refusal: ${c%%|*}"
-  t2 <<<"${c%%|*}"$'\nquit'
-  expect_contains "${c#*|}"
-  expect_rc 0
-done
+output_cases "${refusals[@]}"
 
 finish
