@@ -20,6 +20,7 @@
 #include "opr.h"
 #include "readln.h"
 #include "special1.h"
+#include "special2.h"
 
 namespace {
 
@@ -322,14 +323,14 @@ const Command kOperations[] = {
     Family("oy", 1, NOperate::Pointwise),
     Family("oz", 1, NOperate::Pointwise),
     Family("op", 1, fit_rest<&CFitting::OprPar>),
-    Family("of", 1, nullptr),    // NFunctional::Opr (cmd)
-    Exact("oi", nullptr),        // NOperate::Integral
-    Exact("oixy", nullptr),      // NOperate::IntXY
-    Exact("oio", nullptr),       // NIntOld::Opr
-    Exact("oevv", nullptr),      // NOperate::Eigen
-    Exact("occ", nullptr),       // NOperate::CalcCorrel
-    Exact("ocd", nullptr),       // NOperate::CalcCorrelDiff
-    Exact("oad", nullptr),       // NOperate::CalcAvgeDiff
+    Family("of", 1, NFunctional::Opr),   // cmd: the word without "o"
+    Exact("oi", call<NOperate::Integral>),
+    Exact("oixy", call<NOperate::IntXY>),
+    Exact("oio", call<NIntOld::Opr>),
+    Exact("oevv", call<NOperate::Eigen>),
+    Exact("occ", call<NOperate::CalcCorrel>),
+    Exact("ocd", call<NOperate::CalcCorrelDiff>),
+    Exact("oad", call<NOperate::CalcAvgeDiff>),
 };
 
 const Command kTiming[] = {
@@ -399,7 +400,7 @@ const Command kSpecial[] = {
     Exact("x", run_shell),
     Exact(".", call<NCalc::Calculator>),
     Help("_", kHelpUnderscore),
-    Exact("_fc", nullptr),   // NSpecial::FourierCosine
+    Exact("_fc", call<NSpecial::FourierCosine>),
     Exact("_km", call<NSpecial::SimulateTaks>),
 };
 

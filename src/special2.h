@@ -1,0 +1,60 @@
+// special2.h: operations on every scan as a whole function y(x): the
+// functional operations of the word family "of" (running integral, the
+// entry of an autocorrelation) and the cosine Fourier transform "_fc".
+#pragma once
+
+#include <string>
+
+class COld;
+
+namespace NFunctional {
+
+// The per-file operation chosen by Opr: 0 goes on with the next file,
+// anything else stops the loop (the file's copy is then not added).
+extern int (*exec)(int fno, COld* fin, COld* fout);
+
+// The words beginning "of"; cmd is the word without its "o". "fi" prints
+// "going to integrate\n" and integrates, "fac" asks and starts the
+// autocorrelation; any other word prints the help text of the family and
+// does nothing else. The operation runs through NOlm::OlfLoop: on copies
+// that form the new selection, or in place with the overwrite flag.
+void Opr(const std::string& cmd);
+
+} // namespace NFunctional
+
+namespace NFunctionalIntgr {
+
+// ofi: y becomes its running trapezoid integral over x, from 0 at the first
+// point; the y coordinate becomes "Int d<x> <y>" with unit "<x unit> *
+// <y unit>". Returns 0.
+int Exec(int fno, COld* fin, COld* fout);
+
+} // namespace NFunctionalIntgr
+
+namespace NFunctionalAC {
+
+struct PrepAnswers {
+    bool normed = false;  // "normalize to ac(0)=1"
+};
+extern PrepAnswers Prep_answers;
+
+// Asks "normalize to ac(0)=1" before the loop of ofac.
+void Prep();
+// ofac on one file: names the y coordinate "ac{<y>}" with unit "<y unit>^2";
+// 0 for a file without scans, else, from scan 0, "AC ausser Betrieb" (more
+// than 2 points) and -1, or "AC n<=2\n" and 1.
+int Exec(int fno, COld* fin, COld* fout);
+
+} // namespace NFunctionalAC
+
+namespace NSpecial {
+
+// _fc: adds for every selected data file a copy whose y values are, scan by
+// scan, the type-I discrete cosine transform (FFTW's REDFT00, one plan per
+// scan) divided by sqrt(2n); x grids and z values are kept. Always starts a
+// new selection. Empty scans are dropped; a file left without scans prints
+// "no data point left\n". Refused, with a message: a scan of one point
+// (dropped), a file with a y value that is not finite (skipped).
+void FourierCosine();
+
+} // namespace NSpecial
