@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/disk.h"
+
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -27,33 +29,20 @@ struct WithStr {
     std::string str() const { return "text form"; }
 };
 
-// A fresh directory holding the named (empty) files; removed afterwards.
-class TempDir {
+// A fresh directory holding the named files (each "x\n"; a name ending in
+// "/" is a directory); removed afterwards.
+class TempDir : public support::ScratchDir {
 public:
-    explicit TempDir(const std::vector<std::string>& files)
+    explicit TempDir(const std::vector<std::string>& files) : ScratchDir("mystd_test")
     {
-        char tmpl[] = "/tmp/mystd_test_XXXXXX";
-        dir_ = mkdtemp(tmpl);
         for (const auto& f : files) {
-            std::string p = dir_ + "/" + f;
             if (f.back() == '/')
-                mkdir(p.c_str(), 0700);
+                MakeDir(f);
             else
-                std::ofstream(p) << "x\n";
-            made_.insert(made_.begin(), p);
+                Write(f, "x\n");
         }
     }
-    ~TempDir()
-    {
-        for (const auto& p : made_)
-            std::remove(p.c_str());
-        rmdir(dir_.c_str());
-    }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-    std::vector<std::string> made_;
+    const std::string& dir() const { return path(); }
 };
 
 }  // namespace
