@@ -87,13 +87,22 @@ class FileIoTest : public ::testing::Test {
 
 TEST(LoaderExceptions, WhatCarriesTheConventionalPrefix)
 {
+    // Thrown as the readers throw them, caught as the load command catches
+    // them: what() carries the prefix of the kind, mesg the bare message.
     struct Case {
         std::function<void()> raise;
         const char* what;
+        const char* mesg;
     } cases[] = {
-        {[] { throw MyException("plain"); }, "plain"},
-        {[] { throw BadData("bad content"); }, "!! bad content"},
-        {[] { throw BadInput("refused"); }, "! refused"},
+        {[] { throw MyException("plain"); }, "plain", "plain"},
+        {[] { throw BadData("bad content"); }, "!! bad content", "bad content"},
+        {[] { throw BadInput("refused"); }, "! refused", "refused"},
+        // a named object is copied into the one thrown
+        {[] {
+             const BadData kept("kept");
+             throw kept;
+         },
+         "!! kept", "kept"},
     };
     for (const Case& c : cases) {
         try {
@@ -101,13 +110,11 @@ TEST(LoaderExceptions, WhatCarriesTheConventionalPrefix)
             ADD_FAILURE() << "nothing thrown";
         } catch (const std::exception& e) {
             EXPECT_STREQ(e.what(), c.what);
+            const auto* m = dynamic_cast<const MyException*>(&e);
+            ASSERT_NE(m, nullptr) << c.what;
+            EXPECT_EQ(m->mesg, c.mesg);
         }
     }
-    // The text lives with the object, also in a copy.
-    const BadData a("kept");
-    const BadData b = a;
-    EXPECT_STREQ(b.what(), "!! kept");
-    EXPECT_EQ(b.mesg, "kept");
 }
 
 // ---------------------------------------------------------------------------

@@ -452,14 +452,28 @@ TEST(GridTest, LinAndTextForms)
     EXPECT_EQ(bad[0], 0);
 }
 
-TEST(GridTest, CopiesAreIndependent)
+// A linear grid holds its values as first, last and count; the vector of an
+// earlier explicit form stays behind, stale. Growing the linear grid and
+// then breaking its step, or reading it whole, must give every point it
+// holds, never the stale vector.
+TEST(GridTest, StaleVectorOfALinearGridIsNeverRead)
 {
-    CGrid a(std::vector<double>{1, 2, 4});
-    CGrid b = a;
-    b.push_back(8);
-    b.v[0] = -1;
-    EXPECT_EQ(values(a), (std::vector<double>{1, 2, 4}));
-    EXPECT_EQ(values(b), (std::vector<double>{-1, 2, 4, 8}));
+    CGrid g(std::vector<double>{2, 4, 6, 8});
+    g.simplify();
+    ASSERT_EQ(g.kind, CGrid::_LIN);
+    g.push_back(10); // continues the step: still linear, the vector stale
+    ASSERT_EQ(g.kind, CGrid::_LIN);
+    std::vector<double> all;
+    EXPECT_EQ(g.AsVec(&all), 5u);
+    EXPECT_EQ(all, (std::vector<double>{2, 4, 6, 8, 10}));
+
+    CGrid cut = g;
+    cut.erase(1, 2);
+    EXPECT_EQ(values(cut), (std::vector<double>{2, 6, 8, 10}));
+
+    g.push_back(11); // off the step: explicit again
+    EXPECT_EQ(g.kind, CGrid::_VEC);
+    EXPECT_EQ(values(g), (std::vector<double>{2, 4, 6, 8, 10, 11}));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -554,12 +555,19 @@ TEST(Time, JustnowIsWholeSeconds)
     EXPECT_GT(t, 1.6e9);
 }
 
+// Times that are no times return at once; a real time is waited for.
 TEST(Time, SsleepReturnsOnTimesThatAreNoTimes)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
     mystd::ssleep(0);
     mystd::ssleep(-5);
     mystd::ssleep(kNaN);
+    const Clock::time_point t1 = Clock::now();
     mystd::ssleep(0.001);
+    const Clock::time_point t2 = Clock::now();
+    EXPECT_LT(std::chrono::duration<double>(t1 - t0).count(), 0.5);
+    EXPECT_GE(std::chrono::duration<double>(t2 - t1).count(), 0.001);
 }
 
 TEST(Terminal, BellIsOneBelCharacter)
