@@ -21,9 +21,6 @@
 #include "support/input.h"
 #include "support/state.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
 const std::string kData = TOVRA2_TEST_DATA;
