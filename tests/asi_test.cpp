@@ -13,35 +13,16 @@
 #include "gar.h"
 #include "range.h"
 #include "readln.h"
+#include "support/input.h"
 
 namespace {
-
-// Feeds `input` to the input channel for the life of the object.
-class Typed {
-  public:
-    explicit Typed(const std::string& input) : in(input)
-    {
-        NRead::clear();
-        NRead::set_source(&in);
-    }
-    ~Typed()
-    {
-        NRead::set_source(nullptr);
-        NRead::clear();
-    }
-
-  private:
-    std::istringstream in;
-};
 
 // Runs one question with the typed input; returns its value, and in *out
 // everything it printed (prompts included).
 template <class F> auto asked(const std::string& input, std::string* out, F question)
 {
-    Typed t(input);
-    testing::internal::CaptureStdout();
-    auto v = question();
-    *out = testing::internal::GetCapturedStdout();
+    decltype(question()) v{};
+    *out = support::Dialogue(input, [&] { v = question(); }).out;
     return v;
 }
 
@@ -366,20 +347,18 @@ TEST(AsiTemplate, PassesArgumentsAndShowsTypesByTheirText)
 
 TEST(AsiEndOfInput, EndsTheRunInsteadOfAskingAgain)
 {
-    EXPECT_EXIT(
-        {
-            std::freopen("/dev/null", "w", stdout);
-            Typed t("");
-            iask("n");
-        },
-        testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            std::freopen("/dev/null", "w", stdout);
-            Typed t("x\n\n");
-            iask("n");
-        },
-        testing::ExitedWithCode(0), "");
+    // The program's own end of input, not the test's guard against it.
+    for (const char* typed : {"", "x\n\n"}) {
+        EXPECT_EXIT(
+            {
+                std::freopen("/dev/null", "w", stdout);
+                support::Typed t(typed);
+                NRead::set_quit_hook(nullptr);
+                iask("n");
+            },
+            testing::ExitedWithCode(0), "")
+            << "[" << typed << "]";
+    }
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include "range.h"
 #include "readln.h"
 #include "scan.h"
+#include "support/capture.h"
+#include "support/files.h"
+#include "support/state.h"
 
 namespace {
 
@@ -152,28 +155,15 @@ class CommandsTurn : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        NOlm::MOM.clear();
-        COld f;
-        f.name = "f";
+        support::ResetState();
         for (int i = 0; i < 3; ++i)
-            NOlm::OloAdd(&f);
-        NOlm::FSel = CList("-", CLimits(1));
-        NOlm::FSelOld = CList("-", CLimits(1));
-        NOlm::overwrite = false;
-        NRead::clear();
+            support::Add(support::MakeData({.name = "f", .scans = 0}));
+        NOlm::FSel = CList();  // none selected
     }
-    void TearDown() override
-    {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList("-", CLimits(1));
-        NOlm::FSelOld = CList("-", CLimits(1));
-        NOlm::overwrite = false;
-    }
+    void TearDown() override { support::ResetState(); }
     static std::string Run(const std::string& cmd)
     {
-        testing::internal::CaptureStdout();
-        NCommands::Turn(cmd);
-        return testing::internal::GetCapturedStdout();
+        return support::Capture([&] { NCommands::Turn(cmd); }).out;
     }
 };
 

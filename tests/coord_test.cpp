@@ -9,14 +9,10 @@
 #include "coord.h"
 #include "mystd.h"
 #include "readln.h"
+#include "support/capture.h"
+#include "support/input.h"
 
 namespace {
-
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 TEST(CoordTest, TextForms)
 {
@@ -111,14 +107,11 @@ TEST(CoordTest, DecodeAnswers)
 
 TEST(CoordTest, AskRefusesBareNameAndTakesDefault)
 {
-    std::istringstream in("energy\nenergy (meV)\n\n");
-    NRead::set_source(&in);
-    testing::internal::CaptureStdout();
-    CCoord c;
-    const CCoord got = c.Ask("x coordinate", 1, CCoord("t", "s"));
-    const CCoord dflt = CCoord().Ask("y coordinate", 1, CCoord("cts", ""));
-    const std::string out = captured();
-    NRead::set_source(nullptr);
+    CCoord c, got, dflt;
+    const std::string out = support::Dialogue("energy\nenergy (meV)\n\n", [&] {
+                                got = c.Ask("x coordinate", 1, CCoord("t", "s"));
+                                dflt = CCoord().Ask("y coordinate", 1, CCoord("cts", ""));
+                            }).out;
     EXPECT_EQ(got, CCoord("energy", "meV"));
     EXPECT_EQ(c, got);
     EXPECT_EQ(dflt, CCoord("cts", ""));
@@ -173,9 +166,9 @@ TEST(ParamTest, InitFromA01Failures)
     };
     for (const Case& c : cases) {
         CParam p("keep", "u", 42);
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         const int r = p.init_from_a01(c.in);
-        const std::string out = captured();
+        const std::string out = cap.out();
         EXPECT_EQ(r, c.ret) << "[" << c.in << "]";
         EXPECT_EQ(out, c.msg) << "[" << c.in << "]";
         EXPECT_EQ(p.val, 42);

@@ -26,19 +26,17 @@
 #include "func.h"
 #include "olm.h"
 #include "readln.h"
+#include "support/disk.h"
+#include "support/files.h"
+#include "support/input.h"
+#include "support/state.h"
 
 namespace {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using support::Slurp;
 
 // The read end of a pipe that stands in for gnuplot's.
 class FakeGnuplot {
@@ -93,8 +91,6 @@ class PlotTest : public testing::Test {
     }
     void TearDown() override
     {
-        NRead::set_source(nullptr);
-        NRead::clear();
         if (NPlot::psout)
             std::fclose(NPlot::psout);
         NPlot::psout = nullptr;
@@ -103,13 +99,7 @@ class PlotTest : public testing::Test {
         memsize = 0;
     }
     // Typed answers for the asking routines.
-    void Type(const std::string& text)
-    {
-        input.str(text);
-        input.clear();
-        NRead::clear();
-        NRead::set_source(&input);
-    }
+    void Type(const std::string& text) { typed.feed(text); }
     // The PostScript output goes to memory.
     void PsToMemory() { NPlot::psout = open_memstream(&membuf, &memsize); }
     std::string Ps()
@@ -122,7 +112,7 @@ class PlotTest : public testing::Test {
     {
         char num[8];
         std::snprintf(num, sizeof num, "%03u", n);
-        std::istringstream in(slurp(NPlot::RunDir() + "/" + NPlot::User() + "-" + num + ".gnu"));
+        std::istringstream in(Slurp(NPlot::RunDir() + "/" + NPlot::User() + "-" + num + ".gnu"));
         std::vector<double> xs;
         double x, y;
         while (in >> x >> y)
@@ -130,7 +120,7 @@ class PlotTest : public testing::Test {
         return xs;
     }
 
-    std::istringstream input;
+    support::Typed typed;
     char* membuf = nullptr;
     std::size_t memsize = 0;
 };
@@ -347,7 +337,7 @@ TEST_F(PlotTest, EveryScanResendsTheWholeList)
     EXPECT_EQ("                   0                    0\n"
               "                   1                    1\n"
               "                   2                    2\n",
-              slurp(d + "-002.gnu"));
+              Slurp(d + "-002.gnu"));
 }
 
 // ------------------------------------------------------------ PostScript text
@@ -556,7 +546,7 @@ TEST_F(PlotTest, NewPlotCopiesTheHeader)
     EXPECT_EQ("", GetCapturedStdout());
     ASSERT_NE(nullptr, NPlot::psout);
     std::fflush(NPlot::psout);
-    EXPECT_EQ(slurp(head) + "\n% output created by pzo\n", slurp(NPlot::ps_tmp));
+    EXPECT_EQ(Slurp(head) + "\n% output created by pzo\n", Slurp(NPlot::ps_tmp));
     EXPECT_EQ(0u, NPlot::gp_fno);
     EXPECT_EQ("", NPlot::gp_fnames);
     EXPECT_EQ(0u, NPlot::ps_snum + NPlot::ps_pnum);
@@ -679,9 +669,7 @@ class PlotCommandTest : public PlotTest {
     {
         PlotTest::SetUp();
         NFunctions::Register();
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
+        support::ResetRegistry();
         NRead::initialize();
         NRead::mmap.erase("pshead");
         NRead::exemac("\\d pshead " + std::string(TOVRA2_TEST_DATA) + "/plot_head.ps");
@@ -689,7 +677,7 @@ class PlotCommandTest : public PlotTest {
     }
     void TearDown() override
     {
-        NOlm::MOM.clear();
+        support::ResetRegistry();
         PlotTest::TearDown();
     }
     // A data file of two scans over x 0 .. 10, y 1 .. 3.
@@ -702,33 +690,21 @@ class PlotCommandTest : public PlotTest {
         d.lDoc = {"data doc"};
         d.VS.push_back(CScan(CGrid(11, 0.0, 1.0), {1, 1.2, 1.4, 1.6, 1.8, 2, 2.2, 2.4, 2.6, 2.8, 3}, {300}));
         d.VS.push_back(CScan(CGrid(3, 2.0, 1.0), {2, 2, 2}, {310}));
-        NOlm::MOM.emplace_back(std::make_unique<COld>(d));
-        NOlm::FSel += static_cast<unsigned>(NOlm::MOM.size() - 1);
+        support::Add(d);
     }
-    // A curve file of one parameter set.
+    // A curve file of one parameter set (z 5, without a z coordinate).
     static void AddCurve(const std::string& expr, std::vector<double> P)
     {
-        COlc c;
-        c.xco = CCoord("E", "meV");
-        c.yco = CCoord("fit", "");
-        c.expr = expr;
-        ASSERT_EQ(0, user_xaxparse(expr.c_str(), &c.T));
-        for (std::size_t n = 0; n < P.size(); ++n)
-            c.PCo.push_back(CCoord("p" + std::to_string(n), ""));
-        CCurve cv;
-        cv.Clear();
-        cv.P = P;
-        cv.z = {5};
-        c.VC.push_back(cv);
-        NOlm::MOM.emplace_back(std::make_unique<COlc>(c));
-        NOlm::FSel += static_cast<unsigned>(NOlm::MOM.size() - 1);
+        COlc c = support::MakeCurve({.expr = expr, .ps = {P}, .x = CCoord("E", "meV"), .y = CCoord("fit", "")});
+        c.VC[0].z = {5};
+        support::Add(c);
     }
     // All data lines of gnuplot data file n: x and y.
     static std::vector<std::pair<double, double>> Data(unsigned n)
     {
         char num[8];
         std::snprintf(num, sizeof num, "%03u", n);
-        std::istringstream in(slurp(NPlot::RunDir() + "/" + NPlot::User() + "-" + num + ".gnu"));
+        std::istringstream in(Slurp(NPlot::RunDir() + "/" + NPlot::User() + "-" + num + ".gnu"));
         std::vector<std::pair<double, double>> v;
         double x, y;
         while (in >> x >> y)
@@ -776,7 +752,7 @@ TEST_F(PlotCommandTest, TwoDataScansAndACurve)
         EXPECT_NEAR(0.2 * x + 1, y, 1e-9);
 
     std::fflush(NPlot::psout);
-    const std::string ps = slurp(NPlot::ps_tmp);
+    const std::string ps = Slurp(NPlot::ps_tmp);
     const std::size_t p1 = ps.find(" 1 pstyle % (E (meV) -> I)\n");
     const std::size_t p2 = ps.find(" 2 pstyle % (E (meV) -> I)\n");
     const std::size_t c1 = ps.find(" 1 cstyle % (E (meV) -> fit)\n");
@@ -863,14 +839,8 @@ TEST_F(PlotCommandTest, AutomaticLogRangeStaysPositive)
     };
     for (const auto& c : cases) {
         SetUp();
-        COld d;
-        const unsigned n = c.x.size();
-        std::vector<double> y(n);
-        for (unsigned i = 0; i < n; ++i)
-            y[i] = c.x[i];
-        d.VS.push_back(CScan(c.x, y, {}));
-        NOlm::MOM.emplace_back(std::make_unique<COld>(d));
-        NOlm::FSel += 0u;
+        support::Add(support::MakeData(
+            {.x = CCoord(), .y = CCoord(), .grid = c.x, .yf = [](unsigned, unsigned, double x) { return x; }}));
         NPlot::X.SetLog(c.xlog);
         NPlot::Y.SetLog(c.ylog);
         FakeGnuplot gp;
@@ -886,7 +856,7 @@ TEST_F(PlotCommandTest, AutomaticLogRangeStaysPositive)
         EXPECT_EQ(std::string::npos, out.find("PROGRAM ERROR")) << out;
         EXPECT_NE(std::string::npos, out.find(c.message)) << out;
         std::fflush(NPlot::psout);
-        EXPECT_NE(std::string::npos, slurp(NPlot::ps_tmp).find("SetTicVecLog\n"));
+        EXPECT_NE(std::string::npos, Slurp(NPlot::ps_tmp).find("SetTicVecLog\n"));
         TearDown();
     }
 }
@@ -909,11 +879,11 @@ TEST_F(PlotCommandTest, SaveNumbersTheFilesAndKeepsThePlotOpen)
     EXPECT_EQ("save plot in " + dir + "/l2.psa\n", GetCapturedStdout());
     EXPECT_EQ(0, ::access((dir + "/l2.psa").c_str(), F_OK));
     EXPECT_NE(0, ::access((dir + "/nowhere").c_str(), F_OK));
-    const std::string head = slurp(std::string(TOVRA2_TEST_DATA) + "/plot_head.ps");
+    const std::string head = Slurp(std::string(TOVRA2_TEST_DATA) + "/plot_head.ps");
     EXPECT_EQ(head + "\n% output created by pzo\n"
                      "\nblack 0 -4 13 newlist\n{(doc \\(one)} infline\n{(two)} infline\n"
                      "\n{(" + dir + "/l2.psa)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n",
-              slurp(dir + "/l2.psa"));
+              Slurp(dir + "/l2.psa"));
 
     // Failures: the scratch file stays open for more.
     const struct {

@@ -18,9 +18,10 @@
 #include "mystd.h"
 #include "olm.h"
 #include "readln.h"
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+#include "support/disk.h"
+#include "support/files.h"
+#include "support/input.h"
+#include "support/state.h"
 
 namespace {
 
@@ -31,81 +32,31 @@ const std::string kData = TOVRA2_TEST_DATA;
 COld data_file(const std::string& nam, unsigned nscan, unsigned npts,
                std::vector<CCoord> Z = {})
 {
-    COld d;
-    d.name = nam;
-    d.xco = CCoord("t", "s");
-    d.yco = CCoord("cts", "");
-    d.ZCo = Z;
-    for (unsigned j = 0; j < nscan; ++j) {
-        CScan s;
-        for (unsigned i = 0; i < npts; ++i)
-            s.push_back(i, 10.0 * j + i);
-        for (unsigned k = 0; k < Z.size(); ++k)
-            s.z.push_back(j + k);
-        d.VS.push_back(s);
-    }
-    return d;
+    return support::MakeData({.name = nam, .scans = nscan, .points = npts, .z = Z});
 }
 
+// A curve file of nsets parameter sets of npar parameters (all 1), z T (K)
+// of 100 (j + 1).
 COlc curve_file(const std::string& nam, unsigned nsets, unsigned npar)
 {
-    COlc c;
-    c.name = nam;
-    c.xco = CCoord("t", "s");
-    c.yco = CCoord("cts", "");
-    c.ZCo = {CCoord("T", "K")};
-    for (unsigned p = 0; p < npar; ++p) {
-        c.PCo.emplace_back("p" + strg(p), "");
-        c.Fixed.push_back(0);
-    }
-    for (unsigned j = 0; j < nsets; ++j) {
-        CCurve cv;
-        cv.Clear();
-        cv.P.assign(npar, 1.0);
-        cv.z = {100.0 * (j + 1)};
-        c.VC.push_back(cv);
-    }
-    return c;
+    return support::MakeCurve({.name = nam,
+                               .npar = npar,
+                               .sets = nsets,
+                               .z = {CCoord("T", "K")},
+                               .zf = [](unsigned j, unsigned) { return 100.0 * (j + 1); }});
 }
 
 // Every test starts with an empty registry; typed answers come from a
 // string. Running out of answers is a fault of the test, not a quiet end.
 class Edif : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        NRead::set_quit_hook([] {
-            std::fprintf(stderr, "input exhausted\n");
-            std::abort();
-        });
-        reset();
-    }
-    void TearDown() override
-    {
-        NRead::set_source(nullptr);
-        NRead::clear();
-        reset();
-    }
-    static void reset()
-    {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::overwrite = false;
-        NEdif::makegrid_answers = {};
-        NEdif::readtab_answers = {};
-        NEdif::readin_answers = {};
-        grid_answers = {};
-    }
+    void SetUp() override { support::ResetState(); }
+    void TearDown() override { support::ResetState(); }
+    static void reset() { support::ResetState(); }
 
     // Adds f as the registry does, marked on disk when asked; it joins the
     // selection.
-    static COlo* add(const COlo& f, bool on_disk = false)
-    {
-        CEle* e = NOlm::OloAdd(&f);
-        e->P()->as_on_disk = on_disk;
-        return e->P();
-    }
+    static COlo* add(const COlo& f, bool on_disk = false) { return support::Add(f, on_disk); }
     static void select(const std::string& list)
     {
         NOlm::FSel = CList(list, CLimits(1));
@@ -114,14 +65,7 @@ class Edif : public testing::Test {
     // Runs fn with the typed answers; returns what it printed.
     template <class F> std::string run(F fn, const std::string& typed = "")
     {
-        std::istringstream in(typed);
-        NRead::set_source(&in);
-        CaptureStdout();
-        fn();
-        const std::string out = GetCapturedStdout();
-        NRead::set_source(nullptr);
-        NRead::clear();
-        return out;
+        return support::Dialogue(typed, fn).out;
     }
 
     static COld* D(unsigned k) { return NOlm::MOM.at(k).D(); }
@@ -499,28 +443,8 @@ TEST_F(Edif, ReadTabBlocksWithHeaders)
 // Table files written by the test itself, in a scratch directory.
 class EdifTable : public Edif {
   protected:
-    void SetUp() override
-    {
-        Edif::SetUp();
-        char tmpl[] = "/tmp/edif_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override
-    {
-        Edif::TearDown();
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)!std::system(cmd.c_str());
-    }
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const std::string p = dir_ + "/" + name;
-        FILE* f = std::fopen(p.c_str(), "w");
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-        return p;
-    }
-    std::string dir_;
+    std::string write(const std::string& name, const std::string& text) { return dir_.Write(name, text); }
+    support::ScratchDir dir_{"edif_test"};
 };
 
 TEST_F(EdifTable, ReadTabLineRules)
@@ -591,7 +515,7 @@ TEST_F(EdifTable, ReadTabCannotOpen)
 {
     add(data_file("old", 1, 1));
     // A missing file, and a directory, which opens but holds no table.
-    for (const std::string& f : {dir_ + "/missing.tab", dir_}) {
+    for (const std::string& f : {dir_ / "missing.tab", dir_.path()}) {
         const std::string out = run([] { NEdif::ReadTab(false, false); }, f + "\n");
         EXPECT_TRUE(has(out, "Read tab from file ")) << out;
         EXPECT_TRUE(has(out, "! cannot open file " + f + "\n")) << out;
@@ -637,7 +561,7 @@ TEST_F(EdifTable, ReadTabFromScriptRefusals)
 // nothing runs: no file, and the table of an earlier run stays unread.
 TEST_F(EdifTable, ReadTabFromScriptRunsNothingWhenTheShellIsDisabled)
 {
-    const std::string mark = dir_ + "/ran";
+    const std::string mark = dir_ / "ran";
     NCommands::shell_allowed = false;
     const std::string out = run([] { NEdif::ReadTab(false, true); }, "`touch " + mark + "`\n");
     NCommands::shell_allowed = true;

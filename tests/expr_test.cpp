@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,10 @@
 #include "grid.h"
 #include "olm.h"
 #include "scan.h"
+#include "support/capture.h"
+#include "support/files.h"
+#include "support/random.h"
+#include "support/state.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ class ExprFiles : public testing::Test {
     void SetUp() override
     {
         NFunctions::Register();
-        NOlm::MOM.clear();
+        support::ResetRegistry();
         COld d;
         d.name = "d";
         d.xco = CCoord("E", "meV");
@@ -52,25 +55,14 @@ class ExprFiles : public testing::Test {
         d.VS.push_back(CScan(CGrid(std::vector<double>{1, 2, 3, 4, 5}), {10, 20, 30, 40, 50},
                              {300, 2}));
         d.VS.push_back(CScan(CGrid(std::vector<double>{7, 8, 9}), {1, 2, 3}, {310, 4}));
-        NOlm::MOM.emplace_back(std::make_unique<COld>(d));
+        support::Add(d);
 
-        COlc c;
-        c.name = "c";
-        c.expr = "p0*x";
-        c.T = parse(c.expr);
-        c.ZCo = {CCoord("T", "K")};
-        c.PCo = {CCoord("p0", "")};
-        c.Fixed = {0};
-        CCurve cv;
-        cv.Clear();
-        cv.P = {3};
-        cv.z = {7};
-        cv.Quality = {0, 0.9, 0.01};
-        c.VC.push_back(cv);
-        c.kd = 0;
-        NOlm::MOM.emplace_back(std::make_unique<COlc>(c));
+        COlc c = support::MakeCurve({.name = "c", .expr = "p0*x", .ps = {{3}}, .x = CCoord(), .y = CCoord(),
+                                     .z = {CCoord("T", "K")}, .zs = {{7}}, .kd = 0});
+        c.VC[0].Quality = {0, 0.9, 0.01};
+        support::Add(c);
     }
-    void TearDown() override { NOlm::MOM.clear(); }
+    void TearDown() override { support::ResetRegistry(); }
 
     COld* data() { return NOlm::MOM[0].D(); }
     COlc* curve() { return NOlm::MOM[1].C(); }
@@ -78,15 +70,7 @@ class ExprFiles : public testing::Test {
     // Appends a curve file with the given expression and one parameter set.
     COlc* add_curve(const std::string& expr, std::vector<double> P)
     {
-        COlc c;
-        c.expr = expr;
-        c.T = parse(expr);
-        for (size_t n = 0; n < P.size(); ++n) c.PCo.push_back(CCoord("p" + std::to_string(n), ""));
-        CCurve cv;
-        cv.Clear();
-        cv.P = P;
-        c.VC.push_back(cv);
-        NOlm::MOM.emplace_back(std::make_unique<COlc>(c));
+        support::Add(support::MakeCurve({.expr = expr, .ps = {P}}));
         return NOlm::MOM.back().C();
     }
 };
@@ -630,36 +614,23 @@ TEST_F(WholeScan, SameValuesAsThePointLoop)
     }
 }
 
-// A random data-mode expression nested up to depth levels.
-std::string random_expr(std::mt19937& rng, int depth)
-{
-    static const char* leaves[] = {"x", "y", "i", "j", "k", "ni", "nj", "z0", "z1", "2", "0.5",
-                                   "0", "-3", "y[,,i+1]", "z2"};
-    static const char* binops[] = {"+", "-", "*", "/", "^", "==", "!=", "<", ">=", "&&", "||",
-                                   " xor ", " mod ", " div ", " over "};
-    static const char* funs[] = {"sin", "sqrt", "ln", "exp", "abs", "nint", "gamma", "erf", "acosd"};
-    auto pick = [&rng](auto& a) {
-        return a[std::uniform_int_distribution<size_t>(0, std::size(a) - 1)(rng)];
-    };
-    switch (depth <= 0 ? 0 : std::uniform_int_distribution<int>(0, 6)(rng)) {
-    case 0: return pick(leaves);
-    case 1:
-    case 2: return "(" + random_expr(rng, depth - 1) + pick(binops) + random_expr(rng, depth - 1) + ")";
-    case 3: return std::string(pick(funs)) + "(" + random_expr(rng, depth - 1) + ")";
-    case 4:
-        return "(" + random_expr(rng, depth - 1) + " ? " + random_expr(rng, depth - 1) + " : " +
-               random_expr(rng, depth - 1) + ")";
-    case 5: return "(" + random_expr(rng, depth - 1) + " in [1, " + random_expr(rng, depth - 1) + "])";
-    default: return "max(" + random_expr(rng, depth - 1) + ", " + random_expr(rng, depth - 1) + ")";
-    }
-}
-
+// Random data-mode expressions: references to data files, indices within
+// and beyond the scans, no random draws (the two ways draw in another
+// order) and no calls the parser refuses. About a fifth of the scans
+// evaluate; the rest fail somewhere, which both ways must report alike.
 TEST_F(WholeScan, RandomExpressionsSameValuesAsThePointLoop)
 {
-    std::mt19937 rng(4711);
-    for (int n = 0; n < 300; ++n) {
-        std::string e = random_expr(rng, 4);
-        CTree T = parse(e);
+    support::Rng rng(4711);
+    support::ExprMaker maker(&rng, {.refs = {"x", "y", "i", "j", "k", "ni", "nj", "z0", "z1", "z2"},
+                                    .fun2 = {"min", "max"},
+                                    .index = {"", "", "k", "j", "i", "0", "1", "1", "ni-1-i", "i+1", "0.49", "700"},
+                                    .wrong_arity = false});
+    for (int n = 0; n < 600; ++n) {
+        const std::string e = maker.make(4);
+        CTree T;
+        int rc = -1;
+        const std::string said = support::Capture([&] { rc = user_xaxparse(e.c_str(), &T); }).out;
+        ASSERT_EQ(rc, 0) << e << "\n" << said;
         for (unsigned j = 0; j < 3; ++j) {
             const BothWays b = both_ways(T, j);
             ASSERT_EQ(b.whole_rc, b.loop_rc) << e;

@@ -21,25 +21,17 @@
 #include "olm.h"
 #include "readln.h"
 #include "scan.h"
+#include "support/capture.h"
+#include "support/disk.h"
+#include "support/input.h"
+#include "support/state.h"
 
 namespace {
 
 const std::string kData = TOVRA2_TEST_DATA;
 
-void ResetRegistry()
-{
-    NOlm::MOM.clear();
-    NOlm::SelNew();
-    NOlm::SelNew();
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using support::ResetRegistry;
+using support::Slurp;
 
 // What one reader call did: the message of the exception it threw (empty
 // when none) and what it printed on standard output.
@@ -53,28 +45,10 @@ using ReaderFn = void (*)(FILE*, std::string);
 // A private directory for the files of one test.
 class FileIoTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/file_io_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ResetRegistry();
-    }
-    void TearDown() override
-    {
-        for (const std::string& f : made_)
-            std::remove(f.c_str());
-        rmdir(dir_.c_str());
-        ResetRegistry();
-    }
+    void SetUp() override { ResetRegistry(); }
+    void TearDown() override { ResetRegistry(); }
 
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        made_.push_back(path);
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& text) { return scratch_.Write(name, text); }
 
     // Runs the reader on the file at path and reports what happened.
     static Outcome Run(ReaderFn reader, const std::string& path)
@@ -84,14 +58,13 @@ class FileIoTest : public ::testing::Test {
         EXPECT_NE(f, nullptr) << path;
         if (!f)
             return o;
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         try {
             reader(f, path);
         } catch (const std::exception& e) {
             o.error = e.what();
         }
-        std::fflush(stdout);
-        o.out = testing::internal::GetCapturedStdout();
+        o.out = cap.out();
         std::fclose(f);
         return o;
     }
@@ -106,21 +79,30 @@ class FileIoTest : public ::testing::Test {
         return NOlm::MOM.empty() ? nullptr : NOlm::MOM.back().D();
     }
 
-    std::string dir_;
-    std::vector<std::string> made_;
+    support::ScratchDir scratch_{"file_io_test"};
+    const std::string dir_ = scratch_.path();
 };
 
 // ---------------------------------------------------------------------------
 
 TEST(LoaderExceptions, WhatCarriesTheConventionalPrefix)
 {
+    // Thrown as the readers throw them, caught as the load command catches
+    // them: what() carries the prefix of the kind, mesg the bare message.
     struct Case {
         std::function<void()> raise;
         const char* what;
+        const char* mesg;
     } cases[] = {
-        {[] { throw MyException("plain"); }, "plain"},
-        {[] { throw BadData("bad content"); }, "!! bad content"},
-        {[] { throw BadInput("refused"); }, "! refused"},
+        {[] { throw MyException("plain"); }, "plain", "plain"},
+        {[] { throw BadData("bad content"); }, "!! bad content", "bad content"},
+        {[] { throw BadInput("refused"); }, "! refused", "refused"},
+        // a named object is copied into the one thrown
+        {[] {
+             const BadData kept("kept");
+             throw kept;
+         },
+         "!! kept", "kept"},
     };
     for (const Case& c : cases) {
         try {
@@ -128,13 +110,11 @@ TEST(LoaderExceptions, WhatCarriesTheConventionalPrefix)
             ADD_FAILURE() << "nothing thrown";
         } catch (const std::exception& e) {
             EXPECT_STREQ(e.what(), c.what);
+            const auto* m = dynamic_cast<const MyException*>(&e);
+            ASSERT_NE(m, nullptr) << c.what;
+            EXPECT_EQ(m->mesg, c.mesg);
         }
     }
-    // The text lives with the object, also in a copy.
-    const BadData a("kept");
-    const BadData b = a;
-    EXPECT_STREQ(b.what(), "!! kept");
-    EXPECT_EQ(b.mesg, "kept");
 }
 
 // ---------------------------------------------------------------------------
@@ -325,7 +305,6 @@ TEST_F(FileIoTest, A01WrittenFilesReadBack)
     g.VS.push_back(s);
     ASSERT_NE(NOlm::OloAdd(&g), nullptr);
     const std::string path = dir_ + "/own.a01";
-    made_.push_back(path);
     FILE* out = std::fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(NOlm::MOM.back().Save(out, "a01"), 0);
@@ -664,7 +643,6 @@ TEST_F(FileIoTest, Y08FilesOfTheWriterAreFine)
     ASSERT_NE(NOlm::OloAdd(&empty), nullptr);
     for (size_t k = 0; k < NOlm::MOM.size(); ++k) {
         const std::string path = dir_ + "/w" + strg(k) + ".y08";
-        made_.push_back(path);
         FILE* out = std::fopen(path.c_str(), "w");
         ASSERT_EQ(NOlm::MOM[k].Save(out, "y08"), 0);
         std::fclose(out);
@@ -726,24 +704,10 @@ TEST_F(FileIoTest, CutOrDamagedFilesAreRefusedCleanly)
 
 class FlCommandTest : public FileIoTest {
   protected:
-    struct Result {
-        std::string out, err;
-    };
     // Runs fl with the answer typed.
-    Result Fl(const std::string& answer)
+    static support::Printed Fl(const std::string& answer)
     {
-        std::istringstream in(answer + "\n");
-        NRead::set_source(&in);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        NFile::Load();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        Result r;
-        r.out = testing::internal::GetCapturedStdout();
-        r.err = testing::internal::GetCapturedStderr();
-        NRead::set_source(nullptr);
-        return r;
+        return support::Dialogue(answer + "\n", [] { NFile::Load(); });
     }
 };
 
@@ -762,7 +726,7 @@ TEST_F(FlCommandTest, LoadsEveryMatchAndReportsFailuresPerFile)
     COld pre;
     ASSERT_NE(NOlm::OloAdd(&pre), nullptr);  // file 0, selected
 
-    Result r = Fl(dir_ + "/run*.a01");
+    support::Printed r = Fl(dir_ + "/run*.a01");
     const size_t at1 = r.out.find(".. loading file " + dir_ + "/run1.a01\n");
     const size_t at2 = r.out.find(".. loading file " + dir_ + "/run2.a01\n");
     const size_t at3 = r.out.find(".. loading file " + dir_ + "/run3.a01\n");
@@ -807,8 +771,7 @@ TEST_F(FlCommandTest, FileThatCannotBeOpenedIsReportedBeforeItsExtension)
     // A link to nothing matches the pattern but cannot be opened.
     const std::string path = dir_ + "/dangling.txt";
     ASSERT_EQ(symlink((dir_ + "/nowhere").c_str(), path.c_str()), 0);
-    made_.push_back(path);
-    const Result r = Fl(dir_ + "/dang*.txt");
+    const support::Printed r = Fl(dir_ + "/dang*.txt");
     EXPECT_EQ(r.err, "! cannot open file " + path + "\n");
     EXPECT_NE(r.out.find("DEBUG: catched locally\n"), std::string::npos);
     EXPECT_EQ(r.out.find(".. loading"), std::string::npos);

@@ -12,14 +12,9 @@
 #include "coord.h"
 #include "func.h"
 #include "rng.h"
+#include "support/capture.h"
 
 namespace {
-
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 class FuncTest : public testing::Test {
   protected:
@@ -236,9 +231,9 @@ TEST_F(FuncTest, ResultCoordinates)
         {"max", I, E, I, ""},
     };
     for (const Case& c : binary) {
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         const CCoord got = entry(c.f).coord(&c.a, &c.b);
-        EXPECT_EQ(captured(), c.warning) << c.f;
+        EXPECT_EQ(cap.out(), c.warning) << c.f;
         EXPECT_EQ(got, c.want) << c.f << ": " << got.str();
     }
 

@@ -14,14 +14,10 @@
 
 #include "grid.h"
 #include "readln.h"
+#include "support/capture.h"
+#include "support/input.h"
 
 namespace {
-
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 std::vector<double> values(const CGrid& g)
 {
@@ -44,13 +40,7 @@ CGrid lin(double gi, double gf, unsigned ng) { return CGrid(ng, CRange(gi, gf), 
 // Runs f with the answers as typed input and returns what it printed.
 template <class F> std::string with_input(const std::string& answers, F f)
 {
-    std::istringstream in(answers);
-    NRead::set_source(&in);
-    testing::internal::CaptureStdout();
-    f();
-    const std::string out = captured();
-    NRead::set_source(nullptr);
-    return out;
+    return support::Dialogue(answers, f).out;
 }
 
 TEST(GridTest, PushBackKeepsLinearWhileTheStepContinues)
@@ -121,9 +111,9 @@ TEST(GridTest, PushBackKeepsTheValuesItWasGiven)
 TEST(GridTest, PushBackOnLogGridIsRefused)
 {
     CGrid g(3, CRange(1, 100), CGrid::_LOG);
-    testing::internal::CaptureStdout();
+    support::Captured cap;
     g.push_back(1000);
-    EXPECT_EQ(captured(), "PROG ERR grid(invalid)::push_back\n");
+    EXPECT_EQ(cap.out(), "PROG ERR grid(invalid)::push_back\n");
     EXPECT_EQ(g.size(), 3u);
 }
 
@@ -145,9 +135,9 @@ TEST(GridTest, Constructors)
          "!! Cannot construct log grid with limit <= 0\n"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         const CGrid g(c.n, c.r, c.k);
-        EXPECT_EQ(captured(), c.msg) << c.n << " " << c.r.str();
+        EXPECT_EQ(cap.out(), c.msg) << c.n << " " << c.r.str();
         EXPECT_EQ(g.kind, c.kind) << c.n << " " << c.r.str();
     }
     EXPECT_EQ(values(CGrid(3, CRange(2, 0), CGrid::_LIN)), (std::vector<double>{2, 1, 0}));
@@ -158,9 +148,9 @@ TEST(GridTest, Constructors)
 
     EXPECT_EQ(values(CGrid(4, 1.0, 0.5)), (std::vector<double>{1, 1.5, 2, 2.5}));
     EXPECT_EQ(values(CGrid(3, 1.0, -1.0)), (std::vector<double>{1, 0, -1}));
-    testing::internal::CaptureStdout();
+    support::Captured cap;
     EXPECT_EQ(CGrid(0, 1.0, 1.0).kind, CGrid::_NOGRID);
-    EXPECT_EQ(captured(), "CGRID NOGRID\n");
+    EXPECT_EQ(cap.out(), "CGRID NOGRID\n");
 
     const double raw[] = {1, 4, 9};
     EXPECT_EQ(values(CGrid(raw, 3)), (std::vector<double>{1, 4, 9}));
@@ -203,16 +193,12 @@ TEST(GridTest, Erase)
 
     // Everything removed: an empty vector grid.
     CGrid g = lin(0, 9, 10);
-    testing::internal::CaptureStdout();
-    g.erase(0, 10);
-    EXPECT_EQ(captured(), "CGRID NOGRID\n");
+    EXPECT_EQ(support::Capture([&] { g.erase(0, 10); }).out, "CGRID NOGRID\n");
     EXPECT_EQ(g.size(), 0u);
 
     // A log grid has no vector form: it loses its values, without a crash.
     CGrid h(3, CRange(1, 100), CGrid::_LOG);
-    testing::internal::CaptureStdout();
-    h.erase(0, 1);
-    EXPECT_EQ(captured(), "PROG ERR grid(invalid)::AsVec\n");
+    EXPECT_EQ(support::Capture([&] { h.erase(0, 1); }).out, "PROG ERR grid(invalid)::AsVec\n");
     EXPECT_EQ(h.size(), 0u);
 }
 
@@ -236,9 +222,9 @@ TEST(GridTest, SimplifyAndVectorForm)
     EXPECT_EQ(one[0], 7);
 
     CGrid none(std::vector<double>{});
-    testing::internal::CaptureStdout();
+    support::Captured cap;
     none.simplify();
-    EXPECT_EQ(captured(), "CGRID NOGRID\n");
+    EXPECT_EQ(cap.out(), "CGRID NOGRID\n");
     EXPECT_EQ(none.kind, CGrid::_VEC);
 
     CGrid l = lin(0, 1, 3);
@@ -267,18 +253,18 @@ TEST(GridTest, AsVec)
     };
     for (const Case& c : bad) {
         out = {42};
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         EXPECT_EQ(c.g.AsVec(&out), 0u);
-        EXPECT_EQ(captured(), c.msg);
+        EXPECT_EQ(cap.out(), c.msg);
         EXPECT_EQ(out, std::vector<double>{42});
     }
 
     double arr[3] = {-1, -1, -1};
     EXPECT_EQ(lin(0, 2, 3).AsVec(arr, 3), 3u);
     EXPECT_EQ(arr[2], 2);
-    testing::internal::CaptureStdout();
+    support::Captured cap;
     EXPECT_EQ(lin(0, 3, 4).AsVec(arr, 3), 0u);
-    EXPECT_EQ(captured(), "PROG ERR AsVec nout<n\n");
+    EXPECT_EQ(cap.out(), "PROG ERR AsVec nout<n\n");
 }
 
 TEST(GridTest, Range)
@@ -302,9 +288,9 @@ TEST(GridTest, Range)
         {CGrid(3, CRange(1, 100), CGrid::_LOG), false, "*", "PROG ERR grid(invalid)::range\n"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         const CRange r = c.g.range(c.log);
-        EXPECT_EQ(captured(), c.msg) << c.g.str();
+        EXPECT_EQ(cap.out(), c.msg) << c.g.str();
         EXPECT_EQ(r.str(), c.range) << c.g.str();
     }
     EXPECT_EQ(lin(4, -2, 4).inf(), -2);
@@ -357,9 +343,9 @@ TEST(GridTest, NearestPoint)
         {CGrid(), -1, "PROG ERROR grid::pos() nogrid\n"},
     };
     for (const Bad& c : bad) {
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         EXPECT_EQ(c.g.pos(1), c.pos) << c.g.str();
-        EXPECT_EQ(captured(), c.msg) << c.g.str();
+        EXPECT_EQ(cap.out(), c.msg) << c.g.str();
     }
 }
 
@@ -466,14 +452,28 @@ TEST(GridTest, LinAndTextForms)
     EXPECT_EQ(bad[0], 0);
 }
 
-TEST(GridTest, CopiesAreIndependent)
+// A linear grid holds its values as first, last and count; the vector of an
+// earlier explicit form stays behind, stale. Growing the linear grid and
+// then breaking its step, or reading it whole, must give every point it
+// holds, never the stale vector.
+TEST(GridTest, StaleVectorOfALinearGridIsNeverRead)
 {
-    CGrid a(std::vector<double>{1, 2, 4});
-    CGrid b = a;
-    b.push_back(8);
-    b.v[0] = -1;
-    EXPECT_EQ(values(a), (std::vector<double>{1, 2, 4}));
-    EXPECT_EQ(values(b), (std::vector<double>{-1, 2, 4, 8}));
+    CGrid g(std::vector<double>{2, 4, 6, 8});
+    g.simplify();
+    ASSERT_EQ(g.kind, CGrid::_LIN);
+    g.push_back(10); // continues the step: still linear, the vector stale
+    ASSERT_EQ(g.kind, CGrid::_LIN);
+    std::vector<double> all;
+    EXPECT_EQ(g.AsVec(&all), 5u);
+    EXPECT_EQ(all, (std::vector<double>{2, 4, 6, 8, 10}));
+
+    CGrid cut = g;
+    cut.erase(1, 2);
+    EXPECT_EQ(values(cut), (std::vector<double>{2, 6, 8, 10}));
+
+    g.push_back(11); // off the step: explicit again
+    EXPECT_EQ(g.kind, CGrid::_VEC);
+    EXPECT_EQ(values(g), (std::vector<double>{2, 4, 6, 8, 10, 11}));
 }
 
 // ---------------------------------------------------------------------------

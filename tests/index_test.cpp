@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "index.h"
+#include "list.h"
 #include "readln.h"
+#include "support/capture.h"
 #include "typed_input.h"
 
 namespace {
@@ -244,16 +246,6 @@ TEST(IndexSetIterator, Walks)
     EXPECT_FALSE(none(&v));
 }
 
-TEST(IndexDialog, HelpTextIsTheListGrammarUnderItsOwnFirstLine)
-{
-    EXPECT_STREQ(IndexDialog::helptext,
-                 "a list (a set of indices):\n    list:            <empty_list> | <finite_list> | <infinite_list>\n"
-                 "    empty_list:      -\n    finite_list:     <range_with_skip> { , <range_with_skip> }\n"
-                 "    infinite_list:   *\n    range_with_skip: <range> [ . <skip> ]\n"
-                 "    range:           <bound> [ - <bound>]\n    skip:            (integer >= 1)\n"
-                 "    bound:           * | (integer >= 0)\n");
-}
-
 TEST(IndexDialog, Decode)
 {
     std::string r = "old";
@@ -300,6 +292,24 @@ TEST_F(IndexAsk, AsksAndParses)
     EXPECT_FALSE(s.ask("Points", "", 0, 4));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(values(s), (UV{1, 2, 3}));
+}
+
+// An index question and a list question help with one grammar, each under
+// a first line of its own.
+TEST_F(IndexAsk, HelpIsTheListGrammarUnderItsOwnFirstLine)
+{
+    const std::string grammar =
+        "    list:            <empty_list> | <finite_list> | <infinite_list>\n"
+        "    empty_list:      -\n    finite_list:     <range_with_skip> { , <range_with_skip> }\n"
+        "    infinite_list:   *\n    range_with_skip: <range> [ . <skip> ]\n"
+        "    range:           <bound> [ - <bound>]\n    skip:            (integer >= 1)\n"
+        "    bound:           * | (integer >= 0)\n";
+    feed("?\n1\n");
+    EXPECT_EQ(support::Capture([] { index_ask("Points", "", 0, 0); }).out,
+              "Points -> please enter a list (a set of indices):\n" + grammar + ".\nPoints ");
+    feed("?\n1\n");
+    EXPECT_EQ(support::Capture([] { CList().Ask("Scans", false, CList(), CLimits(0, 5)); }).out,
+              "Scans -> please enter a list:\n" + grammar + ".\nScans ");
 }
 
 } // namespace

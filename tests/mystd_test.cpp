@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "support/disk.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -27,33 +30,20 @@ struct WithStr {
     std::string str() const { return "text form"; }
 };
 
-// A fresh directory holding the named (empty) files; removed afterwards.
-class TempDir {
+// A fresh directory holding the named files (each "x\n"; a name ending in
+// "/" is a directory); removed afterwards.
+class TempDir : public support::ScratchDir {
 public:
-    explicit TempDir(const std::vector<std::string>& files)
+    explicit TempDir(const std::vector<std::string>& files) : ScratchDir("mystd_test")
     {
-        char tmpl[] = "/tmp/mystd_test_XXXXXX";
-        dir_ = mkdtemp(tmpl);
         for (const auto& f : files) {
-            std::string p = dir_ + "/" + f;
             if (f.back() == '/')
-                mkdir(p.c_str(), 0700);
+                MakeDir(f);
             else
-                std::ofstream(p) << "x\n";
-            made_.insert(made_.begin(), p);
+                Write(f, "x\n");
         }
     }
-    ~TempDir()
-    {
-        for (const auto& p : made_)
-            std::remove(p.c_str());
-        rmdir(dir_.c_str());
-    }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-    std::vector<std::string> made_;
+    const std::string& dir() const { return path(); }
 };
 
 }  // namespace
@@ -565,12 +555,19 @@ TEST(Time, JustnowIsWholeSeconds)
     EXPECT_GT(t, 1.6e9);
 }
 
+// Times that are no times return at once; a real time is waited for.
 TEST(Time, SsleepReturnsOnTimesThatAreNoTimes)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
     mystd::ssleep(0);
     mystd::ssleep(-5);
     mystd::ssleep(kNaN);
+    const Clock::time_point t1 = Clock::now();
     mystd::ssleep(0.001);
+    const Clock::time_point t2 = Clock::now();
+    EXPECT_LT(std::chrono::duration<double>(t1 - t0).count(), 0.5);
+    EXPECT_GE(std::chrono::duration<double>(t2 - t1).count(), 0.001);
 }
 
 TEST(Terminal, BellIsOneBelCharacter)

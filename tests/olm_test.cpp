@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,9 @@
 #include "func.h"
 #include "olm.h"
 #include "readln.h"
+#include "support/files.h"
+#include "support/input.h"
+#include "support/state.h"
 
 namespace {
 
@@ -19,40 +21,16 @@ namespace {
 // points; scan j has the z value j when z is set.
 COld data_file(const std::string& nam, std::vector<unsigned> npts, bool z = false)
 {
-    COld d;
-    d.name = nam;
-    d.xco = CCoord("t", "s");
-    d.yco = CCoord("cts", "");
-    if (z)
-        d.ZCo.emplace_back("T", "K");
-    for (unsigned j = 0; j < npts.size(); ++j) {
-        CScan s;
-        for (unsigned i = 0; i < npts[j]; ++i)
-            s.push_back(i, 10.0 * j + i);
-        if (z)
-            s.z.push_back(j);
-        d.VS.push_back(s);
-    }
-    return d;
+    return support::MakeData({.name = nam,
+                              .scans = static_cast<unsigned>(npts.size()),
+                              .each = npts,
+                              .z = z ? std::vector<CCoord>{CCoord("T", "K")} : std::vector<CCoord>{}});
 }
 
 // A curve file fitted to data file kd, with np parameters and nscan sets.
 COlc curve_file(const std::string& nam, unsigned kd, unsigned np = 2, unsigned nscan = 1)
 {
-    COlc c;
-    c.name = nam;
-    c.kd = kd;
-    for (unsigned ip = 0; ip < np; ++ip) {
-        c.PCo.emplace_back("p" + std::to_string(ip), "");
-        c.Fixed.push_back(0);
-    }
-    for (unsigned j = 0; j < nscan; ++j) {
-        CCurve cv;
-        cv.Clear();
-        cv.P.assign(np, 1.0);
-        c.VC.push_back(cv);
-    }
-    return c;
+    return support::MakeCurve({.name = nam, .npar = np, .sets = nscan, .kd = kd});
 }
 
 // Stores f in the registry.
@@ -72,16 +50,8 @@ std::vector<std::string> names()
 class Olm : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { NFunctions::Register(); }
-    void SetUp() override
-    {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::FJSel = CList();
-        NOlm::FJaskperF = false;
-        NOlm::overwrite = false;
-    }
-    void TearDown() override { NRead::set_source(nullptr); }
+    void SetUp() override { support::ResetState(); }
+    void TearDown() override { support::ResetState(); }
 
     // Adds data files d0, d1, ... with 3 points each; the selection is then
     // given by sel.
@@ -97,15 +67,10 @@ class Olm : public ::testing::Test {
         NOlm::FSel = CList(sel, 0u, static_cast<unsigned>(NOlm::MOM.size()) - 1);
     }
     // Answers typed for the questions of the test.
-    void type(const std::string& text)
-    {
-        NRead::clear();
-        input_ = std::make_unique<std::istringstream>(text);
-        NRead::set_source(input_.get());
-    }
+    void type(const std::string& text) { typed_.feed(text); }
 
   private:
-    std::unique_ptr<std::istringstream> input_;
+    support::Typed typed_;
 };
 
 // ---------------------------------------------------------------------------

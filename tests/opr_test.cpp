@@ -21,6 +21,9 @@
 #include "readln.h"
 #include "rng.h"
 #include "scan.h"
+#include "support/files.h"
+#include "support/input.h"
+#include "support/state.h"
 
 namespace {
 
@@ -45,55 +48,25 @@ class Opr : public testing::Test {
     void SetUp() override
     {
         NFunctions::Register();
-        NOlm::MOM.clear();
-        NRead::clear();
-        NOlm::overwrite = false;
-
-        COld a;
-        a.name = "a";
-        a.xco = CCoord("E", "meV");
-        a.yco = CCoord("I", "cts");
-        a.ZCo = {CCoord("T", "K")};
-        a.VS.push_back(CScan(CGrid(4, 0.0, 1.0), {1, 2, 3, 4}, {10}));
-        a.VS.push_back(CScan(CGrid(4, 0.0, 1.0), {5, 6, 7, 8}, {20}));
-        NOlm::OloAdd(&a);
-
-        COld b;
-        b.name = "b";
-        b.xco = CCoord("E", "meV");
-        b.yco = CCoord("I", "cts");
-        b.VS.push_back(CScan(CGrid(3, 0.0, 1.0), {2, 4, 6}, {}));
-        NOlm::OloAdd(&b);
-
-        COlc c;
-        c.name = "c";
-        c.expr = "p0*x";
-        EXPECT_EQ(user_xaxparse(c.expr.c_str(), &c.T), 0);
-        c.ZCo = {CCoord("n", "")};
-        c.PCo = {CCoord("p0", "")};
-        c.Fixed = {0};
-        for (double p : {1.0, 2.0, 3.0}) {
-            CCurve cv;
-            cv.P = {p};
-            cv.z = {p - 1};
-            c.VC.push_back(cv);
-        }
-        c.kd = 0;
-        NOlm::OloAdd(&c);
-
-        NOlm::MOM[0].P()->as_on_disk = true;
-        NOlm::MOM[1].P()->as_on_disk = true;
+        // The remembered answers survive a SetUp within a test.
+        const NOperate::OprAnswers kept = NOperate::opr_answers;
+        support::ResetState();
+        NOperate::opr_answers = kept;
+        const CCoord E("E", "meV"), I("I", "cts");
+        support::Add(support::MakeData({.name = "a", .x = E, .y = I, .ys = {{1, 2, 3, 4}, {5, 6, 7, 8}},
+                                        .z = {CCoord("T", "K")}, .zs = {{10}, {20}}}),
+                     true);
+        support::Add(support::MakeData({.name = "b", .x = E, .y = I, .ys = {{2, 4, 6}}}), true);
+        support::Add(support::MakeCurve({.name = "c",
+                                         .expr = "p0*x",
+                                         .ps = {{1}, {2}, {3}},
+                                         .x = CCoord(),
+                                         .y = CCoord(),
+                                         .z = {CCoord("n", "")},
+                                         .kd = 0}));
         select("0,1");
     }
-    void TearDown() override
-    {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NOlm::overwrite = false;
-        NRead::set_source(nullptr);
-        NRead::clear();
-    }
+    void TearDown() override { support::ResetState(); }
 
     static void select(const std::string& list)
     {
@@ -109,19 +82,11 @@ class Opr : public testing::Test {
         return v;
     }
 
-    // Runs f with the typed input (every answer it needs must be there, or
-    // the end of input ends the program) and returns what it printed.
+    // Runs f with the typed input (every answer it needs must be there) and
+    // returns what it printed.
     template <class F> static std::string typed(const std::string& input, F f)
     {
-        std::istringstream in(input);
-        NRead::clear();
-        NRead::set_source(&in);
-        CaptureStdout();
-        f();
-        const std::string out = GetCapturedStdout();
-        NRead::set_source(nullptr);
-        NRead::clear();
-        return out;
+        return support::Dialogue(input, f).out;
     }
     // The messages of one evaluation at (k, j, i).
     static std::string messages_of(const std::string& expr, unsigned k, unsigned j, unsigned i)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/disk.h"
+
 namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -63,44 +65,19 @@ protected:
 
 // A fresh directory tree for include files: <root>/work is the working
 // directory and <root>/home the home directory while the test runs.
-class Tree {
+class Tree : public support::ScratchDir {
 public:
-    Tree()
+    Tree() : ScratchDir("readln_test"), root(path())
     {
-        char tmpl[] = "/tmp/readln_test.XXXXXX";
-        root = mkdtemp(tmpl);
-        fs::create_directories(root / "work");
-        fs::create_directories(root / "home" / "mac");
-        old_cwd = fs::current_path();
-        const char* h = std::getenv("HOME");
-        had_home = h != nullptr;
-        if (had_home)
-            old_home = h;
-        setenv("HOME", (root / "home").c_str(), 1);
-        fs::current_path(root / "work");
-    }
-    ~Tree()
-    {
-        fs::current_path(old_cwd);
-        if (had_home)
-            setenv("HOME", old_home.c_str(), 1);
-        else
-            unsetenv("HOME");
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        MakeDir("work");
+        MakeDir("home/mac");
+        SetHome("home");
+        Enter("work");
     }
     // Writes a file, path relative to the root.
-    void file(const std::string& rel, const std::string& text) const
-    {
-        std::ofstream(root / rel, std::ios::binary) << text;
-    }
+    void file(const std::string& rel, const std::string& text) const { Write(rel, text); }
 
     fs::path root;
-
-private:
-    fs::path old_cwd;
-    std::string old_home;
-    bool had_home = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,10 @@
 #include "mystd.h"
 #include "olm.h"
 #include "readln.h"
+#include "support/disk.h"
+#include "support/files.h"
+#include "support/input.h"
+#include "support/state.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -33,54 +37,27 @@ namespace {
 // coordinate T (K), one scan with z 300 and the points (0, 1), (1, 2).
 COld example_file()
 {
-    COld d;
-    d.name = "a1";
-    d.lDoc.push_back("made by hand");
-    d.xco = CCoord("t", "s");
-    d.yco = CCoord("cts", "");
-    d.ZCo.emplace_back("T", "K");
-    CScan s;
-    s.push_back(0, 1);
-    s.push_back(1, 2);
-    s.z.push_back(300);
-    d.VS.push_back(s);
-    return d;
+    return support::MakeData(
+        {.name = "a1", .ys = {{1, 2}}, .z = {CCoord("T", "K")}, .zs = {{300}}, .doc = {"made by hand"}});
 }
 
 // nscan scans of npts points; scan j has y = 10 j + i and, with z, z = j.
 COld grid_file(const std::string& nam, unsigned nscan, unsigned npts, bool z)
 {
-    COld d;
-    d.name = nam;
-    d.xco = CCoord("x", "");
-    d.yco = CCoord("y", "");
-    if (z)
-        d.ZCo.emplace_back("z", "");
-    for (unsigned j = 0; j < nscan; ++j) {
-        CScan s;
-        for (unsigned i = 0; i < npts; ++i)
-            s.push_back(i, 10.0 * j + i);
-        if (z)
-            s.z.push_back(j);
-        d.VS.push_back(s);
-    }
-    return d;
+    return support::MakeData({.name = nam,
+                              .x = CCoord("x", ""),
+                              .y = CCoord("y", ""),
+                              .scans = nscan,
+                              .points = npts,
+                              .z = z ? std::vector<CCoord>{CCoord("z", "")} : std::vector<CCoord>{}});
 }
 
+// A curve file of nsets parameter sets {1, 2} of p0+p1*t (the text only:
+// the writers do not look at the tree).
 COlc curve_file(const std::string& nam, unsigned nsets)
 {
-    COlc c;
-    c.name = nam;
+    COlc c = support::MakeCurve({.name = nam, .npar = 2, .sets = nsets, .pf = [](unsigned, unsigned p) { return p + 1.0; }});
     c.expr = "p0+p1*t";
-    c.xco = CCoord("t", "s");
-    c.yco = CCoord("cts", "");
-    c.PCo = {CCoord("p0", ""), CCoord("p1", "")};
-    c.Fixed = {0, 0};
-    for (unsigned j = 0; j < nsets; ++j) {
-        CCurve cv;
-        cv.P = {1, 2};
-        c.VC.push_back(cv);
-    }
     return c;
 }
 
@@ -105,7 +82,7 @@ std::string save_text(CEle* e, const std::string& fmt, int* rc, std::string* msg
 CEle handle(const COld& f) { return CEle(std::make_unique<COld>(f)); }
 CEle handle(const COlc& f) { return CEle(std::make_unique<COlc>(f)); }
 
-void add(const COlo& f) { NOlm::OloAdd(&f); }
+using support::Add;
 
 std::string now() { return mystd::myasctime(mystd::justnow(), 0); }
 
@@ -123,15 +100,8 @@ std::string stamp_after(const std::string& text, const std::string& key, const s
     return st;
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using support::Slurp;
+using support::Spit;
 
 // ---------------------------------------------------------------------------
 // A small YAML tree, read with libyaml, to see what a YAML reader makes of a
@@ -415,22 +385,19 @@ TEST(A01Writer, FileLoadsBackAsItWas)
             s.push_back(j == 0 ? i * 0.1 : u(rng), u(rng) / 7);
         d.VS.push_back(s);
     }
-    char tmpl[] = "/tmp/save_rt.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string path = std::string(tmpl) + "/rt.a01";
+    const support::ScratchDir dir("save_rt");
+    const std::string path = dir / "rt.a01";
     CEle e = handle(d);
     FILE* fd = std::fopen(path.c_str(), "w");
     ASSERT_EQ(e.Save(fd, "a01"), 0);
     std::fclose(fd);
 
-    NOlm::MOM.clear();
+    support::ResetRegistry();
     fd = std::fopen(path.c_str(), "r");
     CaptureStdout();
     NFileIO::Load_01(fd, path);
     EXPECT_EQ(GetCapturedStdout(), "");
     std::fclose(fd);
-    unlink(path.c_str());
-    rmdir(tmpl);
     ASSERT_EQ(NOlm::MOM.size(), 1u);
     const COld* b = NOlm::MOM[0].D();
     ASSERT_NE(b, nullptr);
@@ -453,8 +420,7 @@ TEST(A01Writer, FileLoadsBackAsItWas)
         for (unsigned i = 0; i < d.VS[j].size(); ++i)
             ASSERT_EQ(b->VS[j].x[i], d.VS[j].x[i]) << j << " " << i;
     }
-    NOlm::MOM.clear();
-    NOlm::FSel = CList();
+    support::ResetRegistry();
 }
 
 TEST(A01Writer, ScanBlockReaderRefusesWhatIsNotABlock)
@@ -766,38 +732,16 @@ class SaveDialogue : public testing::Test {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/save_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
+        support::ResetState();
+        dir_.Enter();
     }
-    void TearDown() override
-    {
-        NRead::set_source(nullptr);
-        NRead::clear();
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        (void)!chdir(old_);
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)!std::system(cmd.c_str());
-    }
+    void TearDown() override { support::ResetState(); }
 
     // Runs NEdif::Save(fmt) on the selection with the typed answers; returns
     // what it printed.
     std::string run(const std::string& fmt, const std::string& typed)
     {
-        std::istringstream in(typed);
-        NRead::set_source(&in);
-        CaptureStdout();
-        NEdif::Save(fmt);
-        const std::string out = GetCapturedStdout();
-        NRead::set_source(nullptr);
-        NRead::clear();
-        return out;
+        return support::Dialogue(typed, [&] { NEdif::Save(fmt); }).out;
     }
 
     // The names in the directory, sorted, hidden ones included.
@@ -816,8 +760,7 @@ class SaveDialogue : public testing::Test {
 
     COlo* file(unsigned k) { return NOlm::MOM[k].P(); }
 
-    std::string dir_;
-    char old_[4096];
+    support::ScratchDir dir_{"save_test"};
 };
 
 using Names = std::vector<std::string>;
@@ -826,13 +769,13 @@ using Names = std::vector<std::string>;
 
 TEST_F(SaveDialogue, SavesEachSelectedFileUnderItsName)
 {
-    add(grid_file("a", 1, 2, false));
-    add(grid_file("b", 1, 2, false));
+    Add(grid_file("a", 1, 2, false));
+    Add(grid_file("b", 1, 2, false));
     const std::string out = run("y08", "\n\n");
     EXPECT_NE(out.find("Save as (.y08) [a] ? "), std::string::npos) << out;
     EXPECT_NE(out.find("Save as (.y08) [b] ? "), std::string::npos) << out;
     EXPECT_EQ(names(), (Names{"a.y08", "b.y08"}));
-    EXPECT_NE(slurp("b.y08").find("\n    saved_as:  b\n"), std::string::npos);
+    EXPECT_NE(Slurp("b.y08").find("\n    saved_as:  b\n"), std::string::npos);
     EXPECT_TRUE(file(0)->as_on_disk);
     EXPECT_TRUE(file(1)->as_on_disk);
     EXPECT_EQ(file(0)->name, "a"); // y08 leaves the name alone
@@ -846,16 +789,16 @@ TEST_F(SaveDialogue, SavesEachSelectedFileUnderItsName)
 
 TEST_F(SaveDialogue, A01TakesTheAnswerAsTheFilesName)
 {
-    add(grid_file("run1", 1, 2, false));
+    Add(grid_file("run1", 1, 2, false));
     run("a01", "run2\n");
     EXPECT_EQ(file(0)->name, "run2");
     EXPECT_EQ(names(), (Names{"run2.a01"}));
-    EXPECT_EQ(slurp("run2.a01").rfind("ASCII-01 KMo\ntyp D\nfil run2\ndoc saved as run2 on ", 0), 0u);
+    EXPECT_EQ(Slurp("run2.a01").rfind("ASCII-01 KMo\ntyp D\nfil run2\ndoc saved as run2 on ", 0), 0u);
     // Exports keep the name and the mark.
     run("csv", "other\n");
     EXPECT_EQ(file(0)->name, "run2");
     EXPECT_TRUE(file(0)->as_on_disk);
-    EXPECT_EQ(slurp("other.csv"), "0\t1\t\n");
+    EXPECT_EQ(Slurp("other.csv"), "0\t1\t\n");
 }
 
 TEST_F(SaveDialogue, OverwriteQuestion)
@@ -865,14 +808,13 @@ TEST_F(SaveDialogue, OverwriteQuestion)
         bool replaced;
     } cases[] = {{"a\ny\n", true}, {"a\nn\n", false}, {"a\nx\nn\n", false}};
     for (const Case& c : cases) {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        add(grid_file("a", 1, 2, false));
-        spit("a.tab", "old\n");
+        support::ResetRegistry();
+        Add(grid_file("a", 1, 2, false));
+        Spit("a.tab", "old\n");
         chmod("a.tab", 0640);
         const std::string out = run("tab", c.typed);
         EXPECT_NE(out.find("Overwrite ? "), std::string::npos) << out;
-        EXPECT_EQ(slurp("a.tab"), c.replaced ? "\n0\t0\n1\t1\n\n" : "old\n") << c.typed;
+        EXPECT_EQ(Slurp("a.tab"), c.replaced ? "\n0\t0\n1\t1\n\n" : "old\n") << c.typed;
         struct stat st;
         ASSERT_EQ(stat("a.tab", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
@@ -883,19 +825,19 @@ TEST_F(SaveDialogue, OverwriteQuestion)
 TEST_F(SaveDialogue, DeclinedOverwriteEndsTheDialogue)
 {
     for (const char* n : {"f0", "f1", "f2"})
-        add(grid_file(n, 1, 2, false));
-    spit("f0.y08", "old\n");
+        Add(grid_file(n, 1, 2, false));
+    Spit("f0.y08", "old\n");
     const std::string out = run("y08", "\nn\n\n\n");
     EXPECT_EQ(out.find("[f1]"), std::string::npos) << out;
     EXPECT_EQ(names(), Names{"f0.y08"});
-    EXPECT_EQ(slurp("f0.y08"), "old\n");
+    EXPECT_EQ(Slurp("f0.y08"), "old\n");
     EXPECT_FALSE(file(0)->as_on_disk);
 }
 
 TEST_F(SaveDialogue, EmptyNameEndsTheDialogue)
 {
-    add(grid_file("", 1, 2, false));
-    add(grid_file("b", 1, 2, false));
+    Add(grid_file("", 1, 2, false));
+    Add(grid_file("b", 1, 2, false));
     const std::string out = run("y08", "\n\n");
     EXPECT_EQ(out.find("[b]"), std::string::npos) << out;
     EXPECT_EQ(names(), Names{});
@@ -907,8 +849,8 @@ TEST_F(SaveDialogue, EmptyNameEndsTheDialogue)
 
 TEST_F(SaveDialogue, CurveFilesLeaveNothingBehind)
 {
-    add(curve_file("c", 2));
-    add(grid_file("d", 1, 2, false));
+    Add(curve_file("c", 2));
+    Add(grid_file("d", 1, 2, false));
     // csv and tab are refused before a file is made.
     for (const char* fmt : {"csv", "tab"}) {
         const std::string out = run(fmt, "c\n\n");
@@ -917,20 +859,19 @@ TEST_F(SaveDialogue, CurveFilesLeaveNothingBehind)
         EXPECT_EQ(names(), Names{});
     }
     // The parameter sets cannot be written: the file on disk stays as it was.
-    spit("c.y08", "old\n");
+    Spit("c.y08", "old\n");
     const std::string out = run("y08", "c\ny\n\n");
     EXPECT_NE(out.find("WARNING: curve saving not yet implemented\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("[d]"), std::string::npos) << out;
     EXPECT_EQ(names(), Names{"c.y08"});
-    EXPECT_EQ(slurp("c.y08"), "old\n");
+    EXPECT_EQ(Slurp("c.y08"), "old\n");
     EXPECT_FALSE(file(0)->as_on_disk);
     // Without parameter sets a curve file is saved.
-    NOlm::MOM.clear();
-    NOlm::FSel = CList();
-    add(curve_file("c0", 0));
+    support::ResetRegistry();
+    Add(curve_file("c0", 0));
     run("a01", "\n");
     EXPECT_TRUE(file(0)->as_on_disk);
-    EXPECT_EQ(slurp("c0.a01").substr(0, 19), "ASCII-01 KMo\ntyp C\n");
+    EXPECT_EQ(Slurp("c0.a01").substr(0, 19), "ASCII-01 KMo\ntyp C\n");
 }
 
 TEST_F(SaveDialogue, FailedWriteIsReportedAndNoSave)
@@ -938,10 +879,9 @@ TEST_F(SaveDialogue, FailedWriteIsReportedAndNoSave)
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
     for (const bool on_disk : {false, true}) {
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        add(grid_file("full", 1, 2, false));
-        add(grid_file("b", 1, 2, false));
+        support::ResetRegistry();
+        Add(grid_file("full", 1, 2, false));
+        Add(grid_file("b", 1, 2, false));
         file(0)->as_on_disk = on_disk;
         unlink("full.y08");
         ASSERT_EQ(symlink("/dev/full", "full.y08"), 0);
@@ -951,9 +891,8 @@ TEST_F(SaveDialogue, FailedWriteIsReportedAndNoSave)
         EXPECT_EQ(file(0)->as_on_disk, on_disk);
     }
     // A directory that does not exist cannot be written to.
-    NOlm::MOM.clear();
-    NOlm::FSel = CList();
-    add(grid_file("x", 1, 2, false));
+    support::ResetRegistry();
+    Add(grid_file("x", 1, 2, false));
     const std::string out = run("a01", "no/such/x\n");
     EXPECT_NE(out.find("! cannot write to file no/such/x.a01\n"), std::string::npos) << out;
     EXPECT_FALSE(file(0)->as_on_disk);
@@ -963,11 +902,11 @@ TEST_F(SaveDialogue, FailedWriteIsReportedAndNoSave)
 TEST_F(SaveDialogue, WritesThroughSymbolicLinks)
 {
     mkdir("real", 0755);
-    spit("real/t.csv", "old\n");
+    Spit("real/t.csv", "old\n");
     ASSERT_EQ(symlink("real/t.csv", "t.csv"), 0);
-    add(grid_file("t", 1, 2, false));
+    Add(grid_file("t", 1, 2, false));
     run("csv", "\ny\n");
-    EXPECT_EQ(slurp("real/t.csv"), "0\t1\t\n");
+    EXPECT_EQ(Slurp("real/t.csv"), "0\t1\t\n");
     struct stat st;
     ASSERT_EQ(lstat("t.csv", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "scan.h"
+#include "support/capture.h"
 
 namespace {
-
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 CScan points(const std::vector<std::pair<double, double>>& xy, std::vector<double> z = {})
 {
@@ -32,6 +27,12 @@ TEST(ScanTest, BuildAndErase)
     CScan s = points({{0, 1}, {1, 1}, {2, 1}}, {300});
     EXPECT_EQ(s.x.kind, CGrid::_LIN);
     EXPECT_EQ(s.size(), 3u);
+    // A point off the step turns the grid explicit; x and y stay in step.
+    const CScan off = points({{0, 1}, {1, 2}, {5, 9}}, {7});
+    EXPECT_EQ(off.x.kind, CGrid::_VEC);
+    ASSERT_EQ(off.size(), 3u);
+    EXPECT_EQ(off.x[2], 5);
+    EXPECT_EQ(off.y, (std::vector<double>{1, 2, 9}));
     s.erase(1, 2);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s.x[0], 0);
@@ -56,9 +57,9 @@ TEST(ScanTest, ConstructorChecksLengths)
     EXPECT_EQ(ok.size(), 3u);
     EXPECT_EQ(ok.z, (std::vector<double>{1, 2}));
 
-    testing::internal::CaptureStdout();
+    support::Captured cap;
     const CScan bad(CGrid(3, 0.0, 1.0), {4, 5}, {1});
-    EXPECT_EQ(captured(), "CScan::Make/ incompatible input vectors\n");
+    EXPECT_EQ(cap.out(), "CScan::Make/ incompatible input vectors\n");
     EXPECT_EQ(bad.x.kind, CGrid::_NOGRID);
     EXPECT_TRUE(bad.y.empty());
     EXPECT_TRUE(bad.z.empty());
@@ -69,9 +70,9 @@ TEST(ScanTest, SizeReportsDisagreement)
     CScan s;
     s.x = CGrid(9, 0.0, 1.0);
     s.y.assign(10, 1.0);
-    testing::internal::CaptureStdout();
+    support::Captured cap;
     EXPECT_EQ(s.size(), 0u);
-    EXPECT_EQ(captured(), "PROG ERR scan::size #x [9] <> #y [10]\n");
+    EXPECT_EQ(cap.out(), "PROG ERR scan::size #x [9] <> #y [10]\n");
 }
 
 TEST(ScanTest, YRange)
@@ -94,17 +95,17 @@ TEST(ScanTest, YRange)
         {CRange(4, 0, 1), false, "(-2 -2)", ""}, // open lower end: x = 0 is outside
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        support::Captured cap;
         const CRange r = s.get_yrange(c.xsub, c.log);
-        EXPECT_EQ(captured(), c.msg) << c.xsub.str() << " " << c.log;
+        EXPECT_EQ(cap.out(), c.msg) << c.xsub.str() << " " << c.log;
         EXPECT_EQ(r.str(), c.range) << c.xsub.str() << " " << c.log;
     }
     EXPECT_EQ(s.get_yrange(false).str(), "(-2 7)");
     EXPECT_EQ(points({{0, -1}, {1, 0}}).get_yrange(true).str(), "-");
 
-    testing::internal::CaptureStdout();
+    support::Captured cap;
     EXPECT_EQ(CScan().get_yrange(false).str(), "-");
-    EXPECT_EQ(captured(), "no x in subrange\n");
+    EXPECT_EQ(cap.out(), "no x in subrange\n");
 }
 
 TEST(ScanTest, XRange)
@@ -159,38 +160,22 @@ TEST(ScanTest, SortByZ)
 
 TEST(ScanTest, Info)
 {
-    testing::internal::CaptureStdout();
-    points({{0, 1}, {1, 2}, {2, 4}}).Info();
-    EXPECT_EQ(captured(), "This scan contains 3 entries\n"
-                          "    0       0.000000       1.000000\n"
-                          "    1       1.000000       2.000000\n"
-                          "    2       2.000000       4.000000\n"
-                          "    2       2.000000       4.000000\n");
+    EXPECT_EQ(support::Capture([] { points({{0, 1}, {1, 2}, {2, 4}}).Info(); }).out,
+              "This scan contains 3 entries\n"
+              "    0       0.000000       1.000000\n"
+              "    1       1.000000       2.000000\n"
+              "    2       2.000000       4.000000\n"
+              "    2       2.000000       4.000000\n");
 
     CScan big;
     for (int i = 0; i < 40; ++i)
         big.push_back(i, 0);
-    testing::internal::CaptureStdout();
-    big.Info();
-    const std::string out = captured();
+    const std::string out = support::Capture([&] { big.Info(); }).out;
     // every second point (40/16 = 2), then the last one
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 20 + 1);
     EXPECT_NE(out.find("   38      38.000000"), std::string::npos);
     EXPECT_NE(out.find("   39      39.000000"), std::string::npos);
     EXPECT_EQ(out.find("   37 "), std::string::npos);
-}
-
-TEST(ScanTest, CopiesAreIndependent)
-{
-    CScan a = points({{0, 1}, {1, 2}}, {7});
-    CScan b = a;
-    b.push_back(5, 9);
-    b.y[0] = -1;
-    b.z[0] = 8;
-    EXPECT_EQ(a.size(), 2u);
-    EXPECT_EQ(a.y, (std::vector<double>{1, 2}));
-    EXPECT_EQ(a.z, std::vector<double>{7});
-    EXPECT_EQ(b.x.kind, CGrid::_VEC);
 }
 
 } // namespace

@@ -1,25 +1,8 @@
-// A test fixture for the asking routines: the answers a test types reach
-// them through the input channel, read from a string.
+// The fixture for tests of the asking routines now lives with the other
+// test support (support/input.h); this name is kept for the tests that
+// include it from here.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "support/input.h"
 
-#include <sstream>
-#include <string>
-
-#include "readln.h"
-
-class TypedInput : public testing::Test {
-  protected:
-    std::istringstream in;
-    // The answers for the questions that follow; what was typed before and
-    // not read yet is dropped.
-    void feed(const std::string& text)
-    {
-        in.str(text);
-        in.clear();
-        NRead::clear();
-        NRead::set_source(&in);
-    }
-    void TearDown() override { NRead::set_source(nullptr); }
-};
+using support::TypedInput;

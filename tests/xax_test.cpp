@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 
 #include "expr.h"
 #include "func.h"
+#include "support/random.h"
+#include "support/robust.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ class Xax : public testing::Test {
     }
 };
 
-std::string repeat(const std::string& s, unsigned n)
-{
-    std::string r;
-    r.reserve(s.size() * n);
-    for (unsigned k = 0; k < n; ++k) r += s;
-    return r;
-}
+using support::Repeat;
 
 TEST_F(Xax, NumbersAndConstants)
 {
@@ -221,19 +216,19 @@ TEST_F(Xax, NestingLimits)
         int rc;
     } cases[] = {
         // Long chains, left- and right-associative, and deep prefixes.
-        {"1" + repeat("+1", 99999), 2},
-        {"2" + repeat("^2", 99999), 2},
-        {repeat("-", 100000) + "1", 2},
-        {repeat("(", 20000) + "1" + repeat(")", 20000), 2},
-        {repeat("sin(", 3000) + "1" + repeat(")", 3000), 2},
-        {repeat("y[", 3000) + "1" + repeat("]", 3000), 2},
-        {repeat("f[", 3000) + "1" + repeat("](1)", 3000), 2},
-        {"1" + repeat("+1", 60000) + " +", 2},
+        {"1" + Repeat("+1", 99999), 2},
+        {"2" + Repeat("^2", 99999), 2},
+        {Repeat("-", 100000) + "1", 2},
+        {Repeat("(", 20000) + "1" + Repeat(")", 20000), 2},
+        {Repeat("sin(", 3000) + "1" + Repeat(")", 3000), 2},
+        {Repeat("y[", 3000) + "1" + Repeat("]", 3000), 2},
+        {Repeat("f[", 3000) + "1" + Repeat("](1)", 3000), 2},
+        {"1" + Repeat("+1", 60000) + " +", 2},
         // Within the limits: the parser's stack grows beyond its first 200
         // entries, and trees as deep as allowed parse.
-        {repeat("(", 9000) + "1" + repeat(")", 9000), 0},
-        {"1" + repeat("+1", CTree::max_depth - 1), 0},
-        {repeat("-", CTree::max_depth - 1) + "1", 0},
+        {Repeat("(", 9000) + "1" + Repeat(")", 9000), 0},
+        {"1" + Repeat("+1", CTree::max_depth - 1), 0},
+        {Repeat("-", CTree::max_depth - 1) + "1", 0},
     };
     for (const Case& c : cases) {
         CTree T(7.0);
@@ -250,38 +245,7 @@ TEST_F(Xax, NestingLimits)
             EXPECT_EQ(copy.tree_val(&v, nullptr, NoIndex, NoIndex, NoIndex), 0);
         }
     }
-    EXPECT_DOUBLE_EQ(value("1" + repeat("+1", CTree::max_depth - 1)), CTree::max_depth);
-}
-
-// A random expression of the language, nested up to depth levels.
-std::string random_expr(std::mt19937& rng, int depth)
-{
-    auto one = [&rng](std::initializer_list<const char*> l) {
-        return std::string(l.begin()[std::uniform_int_distribution<size_t>(0, l.size() - 1)(rng)]);
-    };
-    int kind = depth <= 0 ? 0 : std::uniform_int_distribution<int>(0, 7)(rng);
-    switch (kind) {
-    case 0: return one({"1", "2.5", ".5", "0", "pi", "e", "x", "y", "i", "j", "k", "ni", "nj", "z1",
-                        "p0", "fm2", "9999999999", "1e400"});
-    case 1:
-    case 2:
-        return random_expr(rng, depth - 1) +
-               one({"+", "-", "*", "/", "^", "==", "!=", "<", "<=", ">", ">=", "&&", "||", " xor ",
-                    " mod ", " div ", " over "}) +
-               random_expr(rng, depth - 1);
-    case 3: return one({"-", "!"}) + random_expr(rng, depth - 1);
-    case 4: return "(" + random_expr(rng, depth - 1) + ")";
-    case 5:
-        return one({"sin(", "sqrt(", "ln(", "max(", "q4w("}) + random_expr(rng, depth - 1) +
-               one({")", ", 2)", ", 1, 3)"});
-    case 6:
-        return random_expr(rng, depth - 1) + " ? " + random_expr(rng, depth - 1) + " : " +
-               random_expr(rng, depth - 1);
-    default:
-        return one({"y[", "x[", "z1[", "f["}) + random_expr(rng, depth - 1) +
-               one({"]", ", 0]", ", , i]", "](x)", ", 0](2)"}) +
-               one({"", " in [1, x]"});
-    }
+    EXPECT_DOUBLE_EQ(value("1" + Repeat("+1", CTree::max_depth - 1)), CTree::max_depth);
 }
 
 TEST_F(Xax, RandomTexts)
@@ -291,14 +255,15 @@ TEST_F(Xax, RandomTexts)
     // and what parses copies, prints and evaluates without harm.
     const char* pieces[] = {"1", "x", "f", "sin", "in", "(", ")", "[", "]", ",", "?", ":", "-",
                             "^", "=", "%", "&", "{", "\x01", "foo", " "};
-    std::mt19937 rng(12345);
+    support::Rng rng(12345);
+    support::ExprMaker maker(&rng);
     int parsed = 0;
     CaptureStdout();
     for (int n = 0; n < 6000; ++n) {
-        std::string text = random_expr(rng, 4);
-        size_t at = std::uniform_int_distribution<size_t>(0, text.size())(rng);
+        std::string text = maker.make(4);
+        const size_t at = rng.below(text.size() + 1);
         switch (n % 3) {
-        case 1: text.insert(at, pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(rng)]); break;
+        case 1: text.insert(at, rng.pick(pieces)); break;
         case 2: text.erase(at, 1); break;
         default: break;
         }
