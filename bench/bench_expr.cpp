@@ -32,6 +32,7 @@ int main()
 {
     constexpr unsigned n = 10000000;
     constexpr int rounds = 3;
+    NOlm::KeepFreedMemory();  // as the program does at start-up
     NFunctions::Register();
 
     std::vector<double> x(n), y(n);

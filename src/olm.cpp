@@ -3,7 +3,10 @@
 #include "olm.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+
+#include <malloc.h>
 
 #include "mystd.h"
 
@@ -185,6 +188,13 @@ CList FSelOld = CList();
 CList FJSel = CList();
 bool FJaskperF = false;
 bool overwrite = false;
+
+void KeepFreedMemory()
+{
+    // Blocks of every size come from the heap, which is never trimmed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
 
 void Changed(COlo* f)
 {

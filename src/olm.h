@@ -210,6 +210,12 @@ extern bool overwrite;         // operate on the selected files in place
 // file's on-disk mark, so that the listing shows it as not saved.
 void Changed(COlo* f);
 
+// Called once at start-up. Operations on large files make and drop whole
+// copies of their scans; the memory of a dropped file is kept for the next
+// ones instead of being handed back to the system, which would have to
+// fault it in again page by page (tens of milliseconds for 10^7 points).
+void KeepFreedMemory();
+
 // Stores a deep copy of f at the end of MOM, not on disk, and appends its
 // number to FSel. Null (after a message) when f is no data or curve file.
 // The result is valid until MOM next changes.

@@ -19,6 +19,8 @@ int main()
     // A quit routine for the end of input, so that it ends the run as "quit".
     NRead::set_quit_hook(NCommands::Quit);
 
+    NOlm::KeepFreedMemory();
+
     NFunctions::Register();
 
     NPlot::Open();
