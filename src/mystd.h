@@ -101,6 +101,16 @@ int glob_one_file(std::string text, std::string pre, std::string ext, std::strin
 FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char* mod,
                  std::string* fname);
 
+// Opens the named file for reading ("r"; the same for binary files) when it
+// is a regular file. Every reader of a named file opens it through here: a
+// fifo, a device, a directory or a socket is refused without blocking (the
+// open does not wait for a writer, and the type is checked on the opened
+// file itself, so nothing can be swapped in between). Null when refused,
+// and then *why, when given, holds the reason: "not a regular file", or the
+// system's text for a file that cannot be opened ("No such file or
+// directory" ...). Prints nothing: each reader words its own message.
+FILE* fopen_regular(const std::string& path, std::string* why = nullptr);
+
 // Reads one line into s (newline consumed, not stored).  Returns the length, or
 // -1 at the end of input (s then holds the characters of an unterminated last
 // line).
