@@ -8,6 +8,7 @@
 
 #include "asi.h"
 #include "mystd.h"
+#include "numread.h"
 
 namespace {
 
@@ -478,7 +479,7 @@ CGrid CGrid::Ask(const std::string& vnam, unsigned /*n_in*/)
         for (unsigned i = 0;; ++i) {
             const std::string ans = sask("[" + strg(i) + "] ");
             double d;
-            if (std::sscanf(ans.c_str(), "%lg", &d) != 1)
+            if (!NNumRead::TextScan(ans).Double(&d))
                 break;
             v.push_back(d);
         }
