@@ -152,15 +152,6 @@ int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax, bool fo
     return 0;
 }
 
-bool scan_int(const std::string& s, long long* v)
-{
-    int x;
-    if (!NNumRead::ExactInt(s, &x))
-        return false;
-    *v = x;
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Splitting.
 

@@ -65,11 +65,6 @@ int any2dbl(std::string_view inp, double* val);
 // stops once V holds nmax values.  Result 0 otherwise.
 int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax = 0, bool force = false);
 
-// Reads exactly one int from s, without a message: leading white space and a
-// sign allowed, nothing after the digits; a value beyond the int range is
-// refused. True when read (then *v holds it); *v is unchanged otherwise.
-bool scan_int(const std::string& s, long long* v);
-
 // ---------------------------------------------------------------------------
 // Splitting.  The input is taken by value, so an output may be the input's own
 // variable (string_extract_word(rest, &word, &rest)).
