@@ -389,7 +389,7 @@ void Load_08(FILE* F_in, std::string)
     std::memset(&NYin::input_event, 0, sizeof NYin::input_event);
     if (!yaml_parser_initialize(&NYin::parser)) {
         std::fflush(stdout);
-        std::fputs("Could not initialize the parser object\n", stderr);
+        std::fprintf(stderr, "Could not initialize the parser object\n");
         return;
     }
     yaml_parser_set_input_file(&NYin::parser, F_in);
