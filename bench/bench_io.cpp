@@ -5,8 +5,9 @@
 //
 // Writing: CEle::Save against a fprintf loop and a std::to_chars loop of the
 // same layout. Reading: NFileIO::Load_01 against a fscanf loop and a
-// std::from_chars loop over the same file. The last line gives the load
-// speed as a ratio to the from_chars loop: "ratio 0.8".
+// std::from_chars loop over the same file, and the fast reader of separated
+// numbers (NNumRead::ReadDoubles) over the same points in chunks. The last
+// line gives the load speed as a ratio to the from_chars loop: "ratio 0.8".
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 
 #include "file_io.h"
 #include "mystd.h"
+#include "numread.h"
 #include "olm.h"
 
 namespace {
@@ -149,7 +151,6 @@ int main(int argc, char** argv)
     const double tLoad = Seconds(t0);
     const COld* back = NOlm::MOM.back().D();
     const bool same = back && back->nScan() == 1 && back->VS[0].y == sc.y;
-    NOlm::MOM.clear();
 
     std::vector<double> xs, ys;
     xs.reserve(n);
@@ -212,6 +213,35 @@ int main(int argc, char** argv)
     const double tFromChars = Seconds(t0);
     const double sumFromChars = Checksum(ys);
 
+    // The points as one list of numbers, read chunk by chunk: a number cut
+    // by the end of a chunk is read again with the next one. The "eof" line
+    // after them ends the reading.
+    std::vector<double> all;
+    all.reserve(2 * size_t(n));
+    t0 = std::chrono::steady_clock::now();
+    {
+        in = std::fopen(path.c_str(), "r");
+        SkipHead(in);
+        std::vector<char> buf(size_t(1) << 20);
+        size_t len = 0;
+        for (;;) {
+            const size_t got = std::fread(buf.data() + len, 1, buf.size() - len, in);
+            len += got;
+            const bool last = got == 0;
+            const NNumRead::DoublesRead r = NNumRead::ReadDoubles(buf.data(), buf.data() + len, &all, !last);
+            if (r.why != NNumRead::Stop::end || last || (r.stop == buf.data() && len == buf.size()))
+                break;
+            len = static_cast<size_t>(buf.data() + len - r.stop);
+            std::memmove(buf.data(), r.stop, len);
+        }
+        std::fclose(in);
+    }
+    const double tReadDoubles = Seconds(t0);
+    bool sameAll = all.size() == 2 * size_t(n);
+    for (size_t i = 0; sameAll && i < n; ++i)
+        sameAll = all[2 * i + 1] == sc.y[i];
+
+    NOlm::MOM.clear();
     std::remove(path.c_str());
     rmdir(dir.c_str());
 
@@ -223,6 +253,7 @@ int main(int argc, char** argv)
     std::printf("read   fscanf loop        %8.1f MB/s\n", mb / tScanf);
     std::printf("read   from_chars loop    %8.1f MB/s%s\n", mb / tFromChars,
                 sumFromChars == sumScanf ? "" : "  (values differ!)");
+    std::printf("read   NNumRead::ReadDoubles %5.1f MB/s%s\n", mb / tReadDoubles, sameAll ? "" : "  (values differ!)");
     std::printf("ratio %.2g\n", tFromChars / tLoad);
-    return same ? 0 : 1;
+    return same && sameAll ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "expr.h"
 #include "index.h"
 #include "mystd.h"
+#include "numread.h"
 #include "olm.h"
 
 namespace {
@@ -47,7 +48,7 @@ void set_rpar(COlo* f, const CCoord& Co, double v)
 }
 
 // Whether text begins with a number ("%lg"); the number goes into *v.
-bool leading_number(const std::string& text, double* v) { return std::sscanf(text.c_str(), "%lg", v) == 1; }
+bool leading_number(const std::string& text, double* v) { return NNumRead::TextScan(text).Double(v); }
 
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "edif.h"
 #include "grid.h"
 #include "mystd.h"
+#include "numread.h"
 #include "olm.h"
 #include "range.h"
 #include "scan.h"
@@ -36,7 +37,7 @@ ReadInAnswers readin_answers;
 namespace {
 
 // Whether text begins with a number ("%lg"); the number goes into *v.
-bool leading_number(const std::string& text, double* v) { return std::sscanf(text.c_str(), "%lg", v) == 1; }
+bool leading_number(const std::string& text, double* v) { return NNumRead::TextScan(text).Double(v); }
 
 // ---------------------------------------------------------------------------
 // Tables (ft, ftt, fts, ftts).

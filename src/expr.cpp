@@ -16,6 +16,7 @@
 #include "coord.h"
 #include "func.h"
 #include "mystd.h"
+#include "numread.h"
 #include "olm.h"
 
 namespace {
@@ -37,19 +38,7 @@ const char* keep_text(std::string s)
 // An unsigned number as the C library's "%u" conversion reads it: leading
 // white space and a sign are accepted, a negative number wraps modulo 2^32.
 // Digit runs beyond the range give the largest value.
-bool read_unsigned(const char* s, unsigned* n)
-{
-    const char* p = s;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
-        ++p;
-    if (*p == '+' || *p == '-') ++p;
-    if (*p < '0' || *p > '9') return false;
-    errno = 0;
-    unsigned long long v = strtoull(s, nullptr, 10);
-    if (errno == ERANGE) v = ~0ull;
-    *n = static_cast<unsigned>(v);
-    return true;
-}
+bool read_unsigned(const char* s, unsigned* n) { return NNumRead::TextScan(s).Unsigned(n); }
 
 // ---------------------------------------------------------------------------
 // Nesting guards of the evaluation: curve functions may apply each other

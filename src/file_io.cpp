@@ -1,429 +1,32 @@
 // Loading the program's own data files: the command "fl", the readers of
 // a01 and i96, and the structure check of y08.
 //
-// The a01 and i96 readers take the file through one buffered reader that
-// fetches it in large chunks and reads numbers with std::from_chars, so that
-// loading stays linear in the file's size. What it accepts is what the C
-// library's formatted input ("%lg", "%u", "%i", "%4c") accepts, including its
-// odd corners, so that files load the same as they always did.
+// The a01 and i96 readers take the file through NNumRead::FileScan, which
+// fetches it in large chunks and reads plain numbers with std::from_chars,
+// so that loading stays linear in the file's size. What it accepts is what
+// the C library's formatted input ("%lg", "%u", "%i", "%4c") accepts,
+// including its odd corners, so that files load the same as they always
+// did.
 #include "file_io.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "asi.h"
 #include "myexception.h"
 #include "mystd.h"
+#include "numread.h"
 #include "olm.h"
 #include "scan.h"
 
 #include "yin.tab.hpp"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Numbers as the C library's formatted input reads them.
-
-// A blank, tab, line end, vertical tab, form feed or carriage return: the
-// last five are the codes 9 to 13.
-bool IsSpace(char c)
-{
-    return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsXDigit(char c)
-{
-    const char l = Lower(c);
-    return IsDigit(c) || (l >= 'a' && l <= 'f');
-}
-
-// Whether [p, e) begins with word, compared without case.
-bool BeginsNoCase(const char* p, const char* e, const char* word)
-{
-    for (; *word; ++p, ++word)
-        if (p == e || Lower(*p) != *word)
-            return false;
-    return true;
-}
-
-// The outcome of one conversion: `stop` is where reading stopped (the
-// characters up to it are consumed), `ok` whether a value was converted.
-struct Conv {
-    const char* stop;
-    bool ok;
-};
-
-// The value of the characters [b, q) that the floating-point conversion
-// collected: the longest prefix that is a number, as strtod takes it.
-bool FloatValue(const char* b, const char* q, bool hex, double* v)
-{
-    double d = 0;
-    const char* from = hex ? b + 2 : b;
-    const auto r = std::from_chars(from, q, d, hex ? std::chars_format::hex : std::chars_format::general);
-    if (r.ec == std::errc::invalid_argument) {
-        if (!hex)
-            return false;
-        d = 0;  // "0x" followed by no number: strtod takes the 0
-    } else if (r.ec == std::errc::result_out_of_range) {
-        d = std::strtod(std::string(b, q).c_str(), nullptr);  // +-inf, 0 or a subnormal
-    }
-    *v = d;
-    return true;
-}
-
-// "%lg" on [p, e), where p is the first character after the blanks. Takes the
-// characters the way glibc does: a sign, then "nan", "inf" or "infinity"
-// (any case), or a decimal or "0x" hexadecimal number with an optional
-// exponent; an exponent letter or sign that no digit follows is taken too
-// and ignored (so "1e" reads 1).
-Conv ScanDouble(const char* p, const char* e, double* v)
-{
-    bool neg = false;
-    if (p < e && (*p == '+' || *p == '-')) {
-        neg = *p == '-';
-        if (++p == e)
-            return {p, false};
-    }
-    double d;
-    const char l = Lower(*p);
-    if (l == 'n') {
-        if (!BeginsNoCase(p, e, "nan"))
-            return {p, false};
-        p += 3;
-        d = std::nan("");
-    } else if (l == 'i') {
-        if (!BeginsNoCase(p, e, "inf"))
-            return {p, false};
-        p += 3;
-        if (p < e && Lower(*p) == 'i') {
-            if (!BeginsNoCase(p, e, "inity"))
-                return {p, false};
-            p += 5;
-        }
-        d = HUGE_VAL;
-    } else {
-        const char* b = p;
-        bool hex = false, got_digit = false, got_dot = false, got_e = false;
-        char exp_char = 'e';
-        if (*p == '0') {
-            ++p;
-            if (p < e && Lower(*p) == 'x') {
-                ++p;
-                hex = true;
-                exp_char = 'p';
-            } else {
-                got_digit = true;
-            }
-        }
-        for (; p < e; ++p) {
-            const char c = *p;
-            if (IsDigit(c) || (hex && !got_e && IsXDigit(c)))
-                got_digit = true;
-            else if (got_e && Lower(p[-1]) == exp_char && (c == '-' || c == '+'))
-                ;
-            else if (got_digit && !got_e && Lower(c) == exp_char)
-                got_e = got_dot = true;
-            else if (!got_dot && c == '.')
-                got_dot = true;
-            else
-                break;
-        }
-        if (p == b || (hex && p - b == 2) || !FloatValue(b, p, hex, &d))
-            return {p, false};
-    }
-    *v = neg ? -d : d;
-    return {p, true};
-}
-
-// The digits of an integer conversion at [p, e) in base 8, 10 or 16, as
-// strtoull takes them (saturating at the largest value).
-Conv Digits(const char* p, const char* e, int base, unsigned long long* v, bool* over)
-{
-    const char* b = p;
-    unsigned long long acc = 0;
-    *over = false;
-    for (; p < e; ++p) {
-        int dig;
-        if (IsDigit(*p))
-            dig = *p - '0';
-        else if (base == 16 && IsXDigit(*p))
-            dig = Lower(*p) - 'a' + 10;
-        else
-            break;
-        if (dig >= base)
-            break;
-        if (acc > (ULLONG_MAX - static_cast<unsigned>(dig)) / static_cast<unsigned>(base))
-            *over = true;
-        else
-            acc = acc * static_cast<unsigned>(base) + static_cast<unsigned>(dig);
-    }
-    *v = acc;
-    return {p, p != b};
-}
-
-// "%u" on [p, e), p after the blanks: an optional sign and decimal digits;
-// the value as strtoul gives it, cut to unsigned (so -1 is 4294967295).
-Conv ScanUnsigned(const char* p, const char* e, unsigned* v)
-{
-    bool neg = false;
-    if (p < e && (*p == '+' || *p == '-')) {
-        neg = *p == '-';
-        ++p;
-    }
-    unsigned long long acc;
-    bool over;
-    const Conv c = Digits(p, e, 10, &acc, &over);
-    if (!c.ok)
-        return c;
-    if (over)
-        acc = ULLONG_MAX;
-    else if (neg)
-        acc = 0ULL - acc;
-    *v = static_cast<unsigned>(acc);
-    return c;
-}
-
-// "%i" on [p, e), p after the blanks: an optional sign, then "0x" and
-// hexadecimal digits, a 0 and octal digits, or decimal digits; the value as
-// strtol gives it (saturating), cut to int.
-Conv ScanInt(const char* p, const char* e, int* v)
-{
-    bool neg = false;
-    if (p < e && (*p == '+' || *p == '-')) {
-        neg = *p == '-';
-        ++p;
-    }
-    int base = 10;
-    const char* digits = p;
-    if (p < e && *p == '0') {
-        if (p + 1 < e && Lower(p[1]) == 'x') {
-            base = 16;
-            digits = p + 2;
-        } else {
-            base = 8;
-        }
-    }
-    unsigned long long acc;
-    bool over;
-    Conv c = Digits(digits, e, base, &acc, &over);
-    if (!c.ok) {
-        if (base != 16)
-            return c;
-        c = {digits, true};  // "0x" without digits reads 0
-        acc = 0;
-    }
-    long long s;
-    if (over || acc > static_cast<unsigned long long>(LLONG_MAX))
-        s = neg ? LLONG_MIN : LLONG_MAX;
-    else
-        s = neg ? -static_cast<long long>(acc) : static_cast<long long>(acc);
-    *v = static_cast<int>(static_cast<unsigned long long>(s) & 0xffffffffULL);
-    return c;
-}
-
-// Formatted reading of a text in memory, as sscanf does it. Each conversion
-// skips the blanks before it; it fails at the end of the text or on a
-// character that does not begin its kind of number.
-class TextScan {
-  public:
-    explicit TextScan(std::string_view s) : p_(s.data()), e_(s.data() + s.size()) {}
-
-    bool Double(double* v) { return Take(ScanDouble, v); }
-    bool Int(int* v) { return Take(ScanInt, v); }
-    bool Unsigned(unsigned* v) { return Take(ScanUnsigned, v); }
-
-  private:
-    template <class F, class T>
-    bool Take(F scan, T* v)
-    {
-        while (p_ < e_ && IsSpace(*p_))
-            ++p_;
-        if (p_ == e_)
-            return false;
-        const Conv c = scan(p_, e_, v);
-        p_ = c.stop;
-        return c.ok;
-    }
-
-    const char* p_;
-    const char* e_;
-};
-
-// ---------------------------------------------------------------------------
-// The open file, read in large chunks.
-//
-// Line reads behave as mystd::freadln, the conversions as fscanf's. When the
-// file can seek, its position is set back to just after what was read when
-// the reader goes, so that a caller sees the file as if read by stdio.
-class Reader {
-  public:
-    explicit Reader(FILE* f) : f_(f)
-    {
-        start_ = std::ftell(f_);
-        struct stat st;
-        if (start_ >= 0 && fstat(fileno(f_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > start_)
-            left_ = static_cast<unsigned long long>(st.st_size - start_);
-    }
-    ~Reader()
-    {
-        if (start_ >= 0)
-            std::fseek(f_, start_ + static_cast<long>(base_ + pos_), SEEK_SET);
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-
-    // One line into *s without its newline: its length, or -1 at the end of
-    // input (*s then holds an unterminated last line).
-    int Line(std::string* s)
-    {
-        s->clear();
-        for (;;) {
-            if (pos_ == len_ && !Fill(1))
-                return -1;
-            const char* b = buf_.data() + pos_;
-            const void* nl = std::memchr(b, '\n', len_ - pos_);
-            if (nl) {
-                const size_t n = static_cast<const char*>(nl) - b;
-                s->append(b, n);
-                pos_ += n + 1;
-                return static_cast<int>(std::min<size_t>(s->size(), INT_MAX));
-            }
-            s->append(b, len_ - pos_);
-            pos_ = len_;
-        }
-    }
-
-    // Skips white space; false at the end of input.
-    bool SkipSpace()
-    {
-        for (;;) {
-            const char* b = buf_.data();
-            const char* p = b + pos_;
-            const char* e = b + len_;
-            while (p < e && IsSpace(*p))
-                ++p;
-            pos_ = static_cast<size_t>(p - b);
-            if (pos_ < len_)
-                return true;
-            if (!Fill(1))
-                return false;
-        }
-    }
-
-    // "%4c": four characters, blanks and line ends included. 1 when at least
-    // one was there (the C library counts a label cut short by the end of
-    // input as read), -1 at the end of input.
-    int Chars4(char lab[4])
-    {
-        Fill(4);
-        if (pos_ == len_)
-            return -1;
-        const size_t n = std::min<size_t>(4, len_ - pos_);
-        std::memset(lab, 0, 4);
-        std::memcpy(lab, buf_.data() + pos_, n);
-        pos_ += n;
-        return 1;
-    }
-
-    // A conversion after skipping white space: 1 read, 0 no number there,
-    // -1 end of input first.
-    int Double(double* v) { return Take(ScanDouble, v); }
-    int Unsigned(unsigned* v) { return Take(ScanUnsigned, v); }
-
-    // Bytes of the file not read yet, when known (else 0).
-    unsigned long long Left() const
-    {
-        const unsigned long long used = base_ + pos_;
-        return left_ > used ? left_ - used : 0;
-    }
-
-  private:
-    // The common case first: a plain decimal number followed by white space
-    // is read the same by from_chars as by the C library.
-    bool Plain(double* v)
-    {
-        const char* b = buf_.data() + pos_;
-        const char* e = buf_.data() + len_;
-        const char* d = (*b == '-' && b + 1 < e) ? b + 1 : b;
-        if (!(IsDigit(*d) || *d == '.'))
-            return false;
-        const auto r = std::from_chars(b, e, *v);
-        if (r.ec != std::errc() || r.ptr == e || !IsSpace(*r.ptr))
-            return false;
-        pos_ += r.ptr - b;
-        return true;
-    }
-    bool Plain(unsigned*) { return false; }
-
-    template <class F, class T>
-    int Take(F scan, T* v)
-    {
-        if (!SkipSpace())
-            return -1;
-        if (Plain(v))
-            return 1;
-        for (;;) {
-            const char* b = buf_.data() + pos_;
-            const char* e = buf_.data() + len_;
-            const Conv c = scan(b, e, v);
-            // A number that runs into the end of the buffer may go on in the
-            // next chunk: fetch more and read it again.
-            if (c.stop == e && !eof_) {
-                Fill(2 * (len_ - pos_) + kChunk);
-                continue;
-            }
-            pos_ += c.stop - b;
-            return c.ok ? 1 : 0;
-        }
-    }
-
-    // Tries to have at least need unread bytes in the buffer; false when the
-    // file ends before.
-    bool Fill(size_t need)
-    {
-        while (len_ - pos_ < need && !eof_) {
-            if (pos_ > 0) {
-                std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
-                base_ += pos_;
-                len_ -= pos_;
-                pos_ = 0;
-            }
-            if (buf_.size() < std::max(need, kChunk))
-                buf_.resize(std::max({need, kChunk, 2 * buf_.size()}));
-            const size_t n = std::fread(buf_.data() + len_, 1, buf_.size() - len_, f_);
-            if (n == 0)
-                eof_ = true;
-            len_ += n;
-        }
-        return len_ - pos_ >= need;
-    }
-
-    static constexpr size_t kChunk = size_t(1) << 20;
-
-    FILE* f_;
-    long start_ = -1;                 // file position when the reader was made
-    unsigned long long left_ = 0;     // bytes from there to the end, when known
-    std::vector<char> buf_;
-    size_t pos_ = 0, len_ = 0;        // next byte, end of the bytes held
-    unsigned long long base_ = 0;     // bytes dropped from the front of buf_
-    bool eof_ = false;
-};
 
 // ---------------------------------------------------------------------------
 // a01
@@ -436,9 +39,9 @@ std::string ShortName(const std::string& flong)
 }
 
 // "%4c%u\n" of a scan's head line. Result as fscanf's.
-int HeadLine(Reader& in, char lab[4], unsigned* n)
+int HeadLine(NNumRead::FileScan& in, char lab[4], unsigned* n)
 {
-    int r = in.Chars4(lab);
+    int r = in.Chars(lab, 4);
     if (r < 1)
         return r;
     if (in.Unsigned(n) == 1) {
@@ -450,7 +53,7 @@ int HeadLine(Reader& in, char lab[4], unsigned* n)
 
 std::string Label(const char lab[4]) { return std::string(lab, 4); }
 
-void ReadScan01(Reader& in, CScan* sout, int nz)
+void ReadScan01(NNumRead::FileScan& in, CScan* sout, int nz)
 {
     sout->Clear();
     char lab[4];
@@ -510,9 +113,9 @@ int ReadParam(const std::string& v, CParam* p)
     const std::string word = v.substr(b, e - b);
     double d;
     const size_t s = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-    const char l = s < word.size() ? Lower(word[s]) : '\0';
-    if (l == 'n' || l == 'i') {
-        if (!ScanDouble(word.data(), word.data() + word.size(), &d).ok)
+    const char l = s < word.size() ? word[s] : '\0';
+    if (l == 'n' || l == 'N' || l == 'i' || l == 'I') {
+        if (!NNumRead::ScanfDouble(word.data(), word.data() + word.size(), &d).ok)
             return -9;
     } else if (const int ret = mystd::any2dbl(word, &d)) {
         return ret;
@@ -523,7 +126,7 @@ int ReadParam(const std::string& v, CParam* p)
     return 0;
 }
 
-void Read01(Reader& in, const std::string& flong)
+void Read01(NNumRead::FileScan& in, const std::string& flong)
 {
     const std::string fshort = ShortName(flong);
     COld f;
@@ -571,10 +174,10 @@ void Read01(Reader& in, const std::string& flong)
             unsigned iz = 0;
             const char* b = lin.data() + 1;
             const char* e = lin.data() + lin.size();
-            while (b < e && IsSpace(*b))
-                ++b;
+            b = NNumRead::SkipSpace(b, e);
             // the number begins within the label's three characters
-            const Conv c = b < lin.data() + 4 ? ScanUnsigned(b, e, &iz) : Conv{b, false};
+            const NNumRead::Conv c =
+                b < lin.data() + 4 ? NNumRead::ScanfUnsigned(b, e, &iz) : NNumRead::Conv{b, false};
             if (!c.ok)
                 throw BadData("z coordinates must be numbered");
             if (iz != f.nZ())
@@ -595,11 +198,11 @@ void Read01(Reader& in, const std::string& flong)
                 throw BadData("! invalid rpa line\n");
         } else if (key == "#j  ") {
             unsigned nj;
-            if (!TextScan(val).Unsigned(&nj))
+            if (!NNumRead::TextScan(val).Unsigned(&nj))
                 throw BadData("after key #j no no. of scans\n");
         } else if (key == "scn ") {
             unsigned label;
-            if (TextScan(val).Unsigned(&label)) {
+            if (NNumRead::TextScan(val).Unsigned(&label)) {
                 if (label != f.nScan())
                     std::printf("warning: scan %u has label %u\n", f.nScan(), label);
             } else {
@@ -626,7 +229,7 @@ std::string Cols(const std::string& s, size_t from, size_t n = std::string::npos
     return from < s.size() ? s.substr(from, n) : std::string();
 }
 
-void Read96(Reader& in, const std::string& flong)
+void Read96(NNumRead::FileScan& in, const std::string& flong)
 {
     const std::string fshort = ShortName(flong);
     COld f;
@@ -679,7 +282,7 @@ void Read96(Reader& in, const std::string& flong)
         throw BadData(r < 1 ? "missed &eob 3" : "no valid intro to block 4");
     while ((r = in.Line(&lin)) >= 1 && lin.size() >= 48 && !Begins(lin, "&eob")) {
         double v;
-        if (!TextScan(std::string_view(lin).substr(48)).Double(&v))
+        if (!NNumRead::TextScan(std::string_view(lin).substr(48)).Double(&v))
             throw BadData("no real value in rpar line");
         f.RPar.emplace_back(lin.substr(0, 24), lin.substr(24, 24), v);
     }
@@ -717,21 +320,21 @@ void Read96(Reader& in, const std::string& flong)
     {
         if (in.Line(&lin) < 1)
             throw BadData("no nspec or 2nd arg in intro to block 7");
-        TextScan c(lin);
+        NNumRead::TextScan c(lin);
         if (!c.Int(&nspec) || !c.Int(&second))
             throw BadData("no nspec or 2nd arg in intro to block 7");
     }
     CScan sc;
     for (long long k = 1; k <= nspec; ++k) {
         int num;
-        if (!next(10, "&spectrum") || !TextScan(std::string_view(lin).substr(10)).Int(&num) || num != k)
+        if (!next(10, "&spectrum") || !NNumRead::TextScan(std::string_view(lin).substr(10)).Int(&num) || num != k)
             throw BadData("no valid intro to spectrum");
         int npts;
         double z;
         {
             if (in.Line(&lin) < 1)
                 throw BadData("no valid header in spectrum");
-            TextScan h(lin);
+            NNumRead::TextScan h(lin);
             if (!h.Int(&npts) || !h.Double(&z))
                 throw BadData("no valid header in spectrum");
         }
@@ -741,7 +344,7 @@ void Read96(Reader& in, const std::string& flong)
             double x, y, w;
             if (in.Line(&lin) < 1)
                 throw BadData("bad data line");
-            TextScan d(lin);
+            NNumRead::TextScan d(lin);
             if (!d.Double(&x) || !d.Double(&y) || !d.Double(&w))
                 throw BadData("bad data line");
             sc.push_back(x, y);
@@ -764,19 +367,19 @@ namespace NFileIO {
 
 void Load_01(FILE* F_in, std::string flong)
 {
-    Reader in(F_in);
+    NNumRead::FileScan in(F_in);
     Read01(in, flong);
 }
 
 void LoadScan_01(FILE* F_in, CScan* sout, int nz)
 {
-    Reader in(F_in);
+    NNumRead::FileScan in(F_in);
     ReadScan01(in, sout, nz);
 }
 
 void Load_96(FILE* F_in, std::string flong)
 {
-    Reader in(F_in);
+    NNumRead::FileScan in(F_in);
     Read96(in, flong);
 }
 
@@ -786,7 +389,7 @@ void Load_08(FILE* F_in, std::string)
     std::memset(&NYin::input_event, 0, sizeof NYin::input_event);
     if (!yaml_parser_initialize(&NYin::parser)) {
         std::fflush(stdout);
-        std::fputs("Could not initialize the parser object\n", stderr);
+        std::fprintf(stderr, "Could not initialize the parser object\n");
         return;
     }
     yaml_parser_set_input_file(&NYin::parser, F_in);

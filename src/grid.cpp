@@ -8,6 +8,7 @@
 
 #include "asi.h"
 #include "mystd.h"
+#include "numread.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ bool ask_vector(CGrid* g)
     for (unsigned i = 0;; ++i) {
         const std::string ans = sask("[" + strg(i) + "] ");
         double d;
-        if (std::sscanf(ans.c_str(), "%lg", &d) != 1)
+        if (!NNumRead::TextScan(ans).Double(&d))
             break;
         g->v.push_back(d);
     }

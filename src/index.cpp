@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <iterator>
 
 #include "list.h"
-#include "mystd.h"
 
 namespace {
 
@@ -26,158 +25,82 @@ const char* helptext = index_help.c_str();
 
 namespace {
 
-// One parse: what to do with the values and the limits p0, pn. A real parse
-// checks every value against p0 <= v < p0 + pn (none is valid when pn is 0);
-// only the test parse reads pn 0 as "no limits".
-class Parser {
+// An index set's side of the grammar: limits p0, pn, skip factors of either
+// sign, and messages that name only the offending part. A real parse checks
+// every value against p0 <= v < p0 + pn (none is valid when pn is 0) and
+// fails silently at a "*" without limits; the test parse reads pn 0 as "no
+// limits", checks no bounds, and accepts "*" without values.
+class IndexRules : public NListGrammar::Rules {
   public:
-    Parser(IndexParse::bla c, std::set<unsigned>* s, std::vector<unsigned>* l, unsigned v0, unsigned vn)
+    IndexRules(IndexParse::bla c, std::set<unsigned>* s, std::vector<unsigned>* l, unsigned v0, unsigned vn)
         : client(c), set(s), list(l), p0(v0), pn(vn)
     {
     }
 
-    // The whole text; true on error.
-    bool Exe(const std::string& text)
+    bool All(long long* first, long long* last) override
     {
-        if (text == "-" || text.empty())
+        if (pn == 0)
             return false;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t comma = text.find(',', start);
-            if (comma == std::string::npos) {
-                if (start < text.size() || start == 0)
-                    return Skipinterval(text.substr(start));
-                return false;
-            }
-            if (Skipinterval(text.substr(start, comma - start)))
-                return true;
-            start = comma + 1;
-        }
+        *first = p0;
+        // limits that reach past the largest index end there
+        *last = std::min<long long>(static_cast<long long>(p0) + pn - 1, UINT_MAX);
+        return true;
     }
-
-  private:
-    IndexParse::bla client;
-    std::set<unsigned>* set;
-    std::vector<unsigned>* list;
-    unsigned p0, pn;
-
-    bool onlytest() const { return client == IndexParse::TEST; }
-    long long first() const { return p0; }
-    // The last valid index; limits that reach past the largest index end there.
-    long long last() const { return std::min<long long>(static_cast<long long>(p0) + pn - 1, UINT_MAX); }
-    std::size_t held() const { return set ? set->size() : list ? list->size() : 0; }
-
-    // One item: a range with an optional skip.
-    bool Skipinterval(const std::string& item)
+    bool GoOnWithoutLimits() const override { return onlytest(); }
+    bool SkipAllowed(long long skip) const override { return skip != 0; }
+    bool Within(long long v) const override
     {
-        const std::size_t dot = item.find('.');
-        if (dot == std::string::npos)
-            return Interval(item, 1);
-        long long skip = 0;
-        if (Skipfactor(item.substr(dot + 1), &skip))
-            return true;
-        return Interval(item.substr(0, dot), skip);
+        return onlytest() || (v >= p0 && v < static_cast<long long>(p0) + pn);
     }
-
-    bool Skipfactor(const std::string& s, long long* skip)
-    {
-        if (!mystd::scan_int(s, skip) || *skip == 0) {
-            std::cout << "! invalid input: invalid skip factor [" << s << "]\n";
-            return true;
-        }
-        return false;
-    }
-
-    // One bound: 1 a value in *v, 0 "*" without limits, -1 an error.
-    int Value(const std::string& s, bool upper, long long* v)
-    {
-        if (s == "*") {
-            if (pn == 0)
-                return 0;
-            *v = upper ? last() : first();
-            return 1;
-        }
-        long long x;
-        if (!mystd::scan_int(s, &x) || x < 0) {
-            std::cout << "! invalid input: invalid list value [" << s << "]\n";
-            return -1;
-        }
-        if (!onlytest() && (x < first() || x > last())) {
-            std::cout << "! invalid input: list value [" << s << "] out of bounds (" << p0 << "," << pn << "( \n";
-            return -1;
-        }
-        *v = x;
-        return 1;
-    }
-
-    bool Interval(const std::string& range, long long skip)
-    {
-        long long a = 0, b = 0;
-        bool deferred = false; // a "*" without limits: no values
-        if (range == "*") {
-            if (pn == 0)
-                deferred = true;
-            else {
-                a = first();
-                b = last();
-            }
-        } else {
-            const std::size_t dash = range.find('-');
-            if (dash == std::string::npos) {
-                const int r = Value(range, false, &a);
-                if (r < 0)
-                    return true;
-                deferred = r == 0;
-                b = a;
-            } else {
-                // The upper bound is read first; a "*" there without limits
-                // settles the whole range before the lower bound is looked at.
-                const int ru = Value(range.substr(dash + 1), true, &b);
-                if (ru < 0)
-                    return true;
-                if (ru == 0)
-                    return !onlytest();
-                const int rl = Value(range.substr(0, dash), false, &a);
-                if (rl < 0)
-                    return true;
-                deferred = rl == 0;
-            }
-        }
-        if (deferred)
-            return !onlytest(); // the test accepts it; a real parse fails silently
-        if (skip > 0 && a > b) {
-            std::cout << "! invalid input: invalid interval [" << range << "]\n";
-            return true;
-        }
-        if (skip < 0 && a < b) {
-            std::cout << "! ascending interval [" << range << "] with skip=" << skip << "<0\n";
-            return true;
-        }
-        if (onlytest())
-            return false;
-        const long long count = (skip > 0 ? b - a : a - b) / (skip > 0 ? skip : -skip) + 1;
-        if (held() + static_cast<std::size_t>(count) > IndexParse::max_values) {
-            std::cout << "! invalid input: too many values in [" << range << "] (a list holds at most "
-                      << IndexParse::max_values << ")\n";
-            return true;
-        }
-        if (skip > 0)
-            for (long long v = a; v <= b; v += skip)
-                newval(static_cast<unsigned>(v));
-        else
-            for (long long v = a; v >= b && v >= 0; v += skip)
-                newval(static_cast<unsigned>(v));
-        return false;
-    }
-
-    void newval(unsigned v)
+    bool Wanted() const override { return !onlytest(); }
+    std::size_t Held() const override { return set ? set->size() : list ? list->size() : 0; }
+    void Add(unsigned v) override
     {
         if (client == IndexParse::LIST && list)
             list->push_back(v);
         else if (client == IndexParse::SET && set)
             set->insert(v);
     }
+
+    void BadSkip(const std::string& skip) override
+    {
+        std::printf("! invalid input: invalid skip factor [%s]\n", skip.c_str());
+    }
+    void BadValue(const std::string& bound) override
+    {
+        std::printf("! invalid input: invalid list value [%s]\n", bound.c_str());
+    }
+    void OutOfBounds(const std::string& bound) override
+    {
+        std::printf("! invalid input: list value [%s] out of bounds (%u,%u( \n", bound.c_str(), p0, pn);
+    }
+    void BadInterval(const std::string& range, long long skip) override
+    {
+        if (skip > 0)
+            std::printf("! invalid input: invalid interval [%s]\n", range.c_str());
+        else
+            std::printf("! ascending interval [%s] with skip=%lld<0\n", range.c_str(), skip);
+    }
+    void TooMany(const std::string& range) override
+    {
+        std::printf("! invalid input: too many values in [%s] (a list holds at most %zu)\n", range.c_str(),
+                    IndexParse::max_values);
+    }
+
+  private:
+    bool onlytest() const { return client == IndexParse::TEST; }
+
+    IndexParse::bla client;
+    std::set<unsigned>* set;
+    std::vector<unsigned>* list;
+    unsigned p0, pn;
 };
+
+// Parses text; true on error (a "*" without limits ends a real parse as one).
+bool Exe(IndexRules rules, const std::string& text)
+{
+    return NListGrammar::Parse(text, &rules) != NListGrammar::Outcome::read;
+}
 
 } // namespace
 
@@ -187,19 +110,19 @@ namespace IndexParse {
 
 bool ParseTest(const std::string& text, unsigned v0, unsigned vn)
 {
-    return Parser(TEST, nullptr, nullptr, v0, vn).Exe(text);
+    return Exe(IndexRules(TEST, nullptr, nullptr, v0, vn), text);
 }
 
 bool ParseSet(std::set<unsigned>* t, const std::string& text, unsigned v0, unsigned vn)
 {
     t->clear();
-    return Parser(SET, t, nullptr, v0, vn).Exe(text);
+    return Exe(IndexRules(SET, t, nullptr, v0, vn), text);
 }
 
 bool ParseList(std::vector<unsigned>* V, const std::string& text, unsigned v0, unsigned vn)
 {
     V->clear();
-    return Parser(LIST, nullptr, V, v0, vn).Exe(text);
+    return Exe(IndexRules(LIST, nullptr, V, v0, vn), text);
 }
 
 } // namespace IndexParse

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "gar.h"
+#include "list.h"
 
 namespace IndexParse {
 // What a parse does with the values.
 enum bla { TEST = 0, LIST = 1, SET = 2 };
 // No parse delivers more values than this; a text that would is refused.
-constexpr std::size_t max_values = 100000000;
+constexpr std::size_t max_values = NListGrammar::max_values;
 
 // Each returns true on error, after a message on standard output (a real
 // parse meeting "*" with pn 0 fails without one).

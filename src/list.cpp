@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <iostream>
+#include <cstdio>
 
-#include "mystd.h"
+#include "numread.h"
 
 const char* CList::helptext =
     "a list:\n    list:            <empty_list> | <finite_list> | <infinite_list>\n"
@@ -14,27 +14,110 @@ const char* CList::helptext =
     "    range:           <bound> [ - <bound>]\n    skip:            (integer >= 1)\n"
     "    bound:           * | (integer >= 0)\n";
 
+// ---------------------------------------------------------------- the grammar
+
+namespace NListGrammar {
+
 namespace {
 
-// Cuts text at each ","; a "," at the very end adds no item.
-std::vector<std::string> split_items(const std::string& text)
+// One bound: 1 a value in *v, 0 none ("*" without limits), -1 refused.
+int Bound(const std::string& s, bool upper, Rules* r, long long* v)
 {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        if (comma == std::string::npos) {
-            if (start < text.size() || items.empty())
-                items.push_back(text.substr(start));
-            break;
-        }
-        items.push_back(text.substr(start, comma - start));
-        start = comma + 1;
+    if (s == "*") {
+        long long first, last;
+        if (!r->All(&first, &last))
+            return 0;
+        *v = upper ? last : first;
+        return 1;
     }
-    return items;
+    int x;
+    if (!NNumRead::ExactInt(s, &x) || x < 0) {
+        r->BadValue(s);
+        return -1;
+    }
+    if (!r->Within(x)) {
+        r->OutOfBounds(s);
+        return -1;
+    }
+    *v = x;
+    return 1;
+}
+
+// One item: a range with an optional skip factor.
+Outcome Item(const std::string& item, Rules* r)
+{
+    std::string range = item;
+    int skip = 1;
+    const std::size_t dot = item.find('.');
+    if (dot != std::string::npos) {
+        const std::string stext = item.substr(dot + 1);
+        range = item.substr(0, dot);
+        if (!NNumRead::ExactInt(stext, &skip) || !r->SkipAllowed(skip)) {
+            r->BadSkip(stext);
+            return Outcome::refused;
+        }
+    }
+    // The first and the second bound; got: 1 both, 0 a "*" without limits.
+    long long a = 0, b = 0;
+    int got;
+    if (range == "*") {
+        got = r->All(&a, &b) ? 1 : 0;
+    } else if (const std::size_t dash = range.find('-'); dash == std::string::npos) {
+        got = Bound(range, false, r, &a);
+        b = a;
+    } else {
+        // A "*" without limits as the upper bound settles the whole range
+        // before the lower bound is looked at.
+        got = Bound(range.substr(dash + 1), true, r, &b);
+        if (got == 1)
+            got = Bound(range.substr(0, dash), false, r, &a);
+    }
+    if (got < 0)
+        return Outcome::refused;
+    if (got == 0)
+        return r->GoOnWithoutLimits() ? Outcome::read : Outcome::waits;
+    if ((skip > 0 && a > b) || (skip < 0 && a < b)) {
+        r->BadInterval(range, skip);
+        return Outcome::refused;
+    }
+    if (!r->Wanted())
+        return Outcome::read;
+    const long long step = skip > 0 ? skip : -static_cast<long long>(skip);
+    const long long count = (skip > 0 ? b - a : a - b) / step + 1;
+    if (r->Held() + static_cast<std::size_t>(count) > max_values) {
+        r->TooMany(range);
+        return Outcome::refused;
+    }
+    if (skip > 0)
+        for (long long v = a; v <= b; v += step)
+            r->Add(static_cast<unsigned>(v));
+    else
+        for (long long v = a; v >= b; v -= step)
+            r->Add(static_cast<unsigned>(v));
+    return Outcome::read;
 }
 
 } // namespace
+
+Outcome Parse(const std::string& text, Rules* rules)
+{
+    if (text == "-" || text.empty())
+        return Outcome::read;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const bool last = comma == std::string::npos;
+        // a "," at the very end adds no item
+        if (last && start == text.size())
+            return Outcome::read;
+        const Outcome o = Item(text.substr(start, last ? std::string::npos : comma - start), rules);
+        if (o != Outcome::read || last)
+            return o;
+        start = comma + 1;
+    }
+}
+
+} // namespace NListGrammar
 
 // ---------------------------------------------------------------- construction
 
@@ -43,7 +126,7 @@ CList::CList() : synval(true), limneeded(false), Lims(1), instruction("-") {}
 CList::CList(const std::string& text, const CLimits& lims) : synval(true), limneeded(false), Lims(lims)
 {
     if (!Lims.test()) {
-        std::cout << "!!! initializing CList(" << text << ") with invalid limits " << Lims.str() << "\n";
+        std::printf("!!! initializing CList(%s) with invalid limits %s\n", text.c_str(), Lims.str().c_str());
         *this = CList();
         return;
     }
@@ -60,7 +143,7 @@ CList::CList(unsigned ni, unsigned nf) : CList()
     if (nf < ni || nf == UINT_MAX)
         return;
     if (static_cast<std::size_t>(nf - ni) + 1 > max_values) {
-        std::cout << "! list " << ni << "-" << nf << " would hold more than " << max_values << " values\n";
+        std::printf("! list %u-%u would hold more than %zu values\n", ni, nf, max_values);
         return;
     }
     instruction.clear();
@@ -77,86 +160,61 @@ CList::CList(unsigned val) : CList()
 
 // ---------------------------------------------------------------- parsing
 
+namespace {
+
+// A CList's side of the grammar: its limits, skip factors of at least 1,
+// and messages that name the whole text.
+class ListRules : public NListGrammar::Rules {
+  public:
+    explicit ListRules(CList* l) : L(l) {}
+
+    bool All(long long* first, long long* last) override
+    {
+        L->limneeded = true;
+        if (!L->Lims.finite())
+            return false;
+        *first = std::max(L->Lims.inf, 0);
+        *last = L->Lims.sup;
+        return true;
+    }
+    bool SkipAllowed(long long skip) const override { return skip >= 1; }
+    bool Within(long long v) const override { return L->Lims.contained(static_cast<double>(v)); }
+    std::size_t Held() const override { return L->V.size(); }
+    void Add(unsigned v) override { L->V.push_back(v); }
+
+    void BadSkip(const std::string& skip) override { Fail("invalid skip factor", skip, "\n"); }
+    void BadValue(const std::string& bound) override { Fail("invalid list value", bound, "\n"); }
+    void OutOfBounds(const std::string& bound) override
+    {
+        Fail("list value", bound, " out of bounds " + L->Lims.str() + " \n");
+    }
+    void BadInterval(const std::string& range, long long) override { Fail("invalid interval", range, "\n"); }
+    void TooMany(const std::string& range) override
+    {
+        Fail("too many values in", range, " (a list holds at most " + std::to_string(CList::max_values) + ")\n");
+    }
+
+  private:
+    void Fail(const char* what, const std::string& part, const std::string& tail)
+    {
+        std::printf("! invalid input: in list [%s] %s [%s]%s", L->instruction.c_str(), what, part.c_str(),
+                    tail.c_str());
+        L->synval = false;
+    }
+
+    CList* L;
+};
+
+} // namespace
+
 void CList::Parse(const std::string& text)
 {
     instruction = text;
     synval = true;
     limneeded = false;
     V.clear();
-    if (text == "-" || text.empty())
-        return;
-
-    auto fail = [this](const std::string& what, const std::string& part, const std::string& tail) {
-        std::cout << "! invalid input: in list [" << instruction << "] " << what << " [" << part << "]" << tail;
-        synval = false;
-    };
-
-    // A bound at the lower or upper position of a range: 1 a value in *v,
-    // 0 nothing ("*" without finite limits), -1 an error (reported).
-    auto bound = [&](const std::string& s, bool upper, long long* v) -> int {
-        if (s == "*") {
-            limneeded = true;
-            if (!Lims.finite())
-                return 0;
-            *v = upper ? Lims.sup : std::max(Lims.inf, 0);
-            return 1;
-        }
-        long long x;
-        if (!mystd::scan_int(s, &x) || x < 0) {
-            fail("invalid list value", s, "\n");
-            return -1;
-        }
-        if (!Lims.contained(static_cast<double>(x))) {
-            fail("list value", s, " out of bounds " + Lims.str() + " \n");
-            return -1;
-        }
-        *v = x;
-        return 1;
-    };
-
-    for (const std::string& item : split_items(text)) {
-        std::string range = item;
-        long long skip = 1;
-        const std::size_t dot = item.find('.');
-        if (dot != std::string::npos) {
-            const std::string stext = item.substr(dot + 1);
-            range = item.substr(0, dot);
-            if (!mystd::scan_int(stext, &skip) || skip < 1) {
-                fail("invalid skip factor", stext, "\n");
-                break;
-            }
-        }
-        long long lo = 0, hi = 0;
-        bool have = false;
-        if (range == "*") {
-            limneeded = true;
-            if (Lims.finite()) {
-                lo = std::max(Lims.inf, 0);
-                hi = Lims.sup;
-                have = true;
-            }
-        } else {
-            const std::size_t dash = range.find('-');
-            if (dash == std::string::npos) {
-                have = bound(range, false, &lo) == 1;
-                hi = lo;
-            } else {
-                have = bound(range.substr(dash + 1), true, &hi) == 1 && bound(range.substr(0, dash), false, &lo) == 1;
-            }
-        }
-        if (have) {
-            if (hi < lo) {
-                fail("invalid interval", range, "\n");
-            } else if (V.size() + static_cast<std::size_t>((hi - lo) / skip + 1) > max_values) {
-                fail("too many values in", range, " (a list holds at most " + std::to_string(max_values) + ")\n");
-            } else {
-                for (long long v = lo; v <= hi; v += skip)
-                    V.push_back(static_cast<unsigned>(v));
-            }
-        }
-        if (!semvalid())
-            break;
-    }
+    ListRules rules(this);
+    NListGrammar::Parse(text, &rules);
 }
 
 unsigned CList::n() const { return semvalid() ? static_cast<unsigned>(V.size()) : 0; }
@@ -210,7 +268,7 @@ void CList::SortReverse()
 void CList::ProvideLims(const CLimits& lims)
 {
     if (!lims.finite()) {
-        std::cout << "!! provided infinite limits to list\n";
+        std::printf("!! provided infinite limits to list\n");
         return;
     }
     Lims = lims;

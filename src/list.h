@@ -4,6 +4,10 @@
 // 0,3,5-7 ...), validated against integer limits and kept together with the
 // text it came from. Every file and scan selection is one. ListIter walks
 // its values; IListV walks the elements of a vector that a list selects.
+//
+// NListGrammar parses the notation for CList and for the index sets
+// (index.h); each kind of list brings its own limits, skip factors and
+// messages.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +16,65 @@
 
 #include "gar.h"
 #include "range.h"
+
+// The list notation (CList::helptext):
+//   list:            - | * | <range_with_skip> { , <range_with_skip> }
+//   range_with_skip: <range> [ . <skip> ]
+//   range:           <bound> [ - <bound> ]
+//   bound:           * | integer
+// The empty text is the empty list like "-". The text is cut at each ","
+// into items (a "," at the very end adds no item); the skip is the text
+// after the first "." of an item and is read first; a range is cut at its
+// first "-", and its upper bound is read before its lower one. A "*" stands
+// for the first and last index allowed. Numbers are ints as
+// NNumRead::ExactInt reads them (a sign and leading blanks allowed, nothing
+// after the digits) and must not be negative. The values of a range run from
+// its first bound by the skip to the second: upward for a positive skip,
+// downward for a negative one.
+namespace NListGrammar {
+
+// No list holds more values than this; a text that would is refused.
+constexpr std::size_t max_values = 100000000;
+
+// What one kind of list decides. Each refusal prints its message; the parse
+// then stops.
+class Rules {
+  public:
+    virtual ~Rules() = default;
+    // The first and last index "*" stands for; false when there are no
+    // limits to take them from (the range then has no values).
+    virtual bool All(long long* first, long long* last) = 0;
+    // After a "*" without limits: true to go on with the next item, false to
+    // stop the parse there (it then waits for limits).
+    virtual bool GoOnWithoutLimits() const { return false; }
+    // Whether the skip factor is allowed.
+    virtual bool SkipAllowed(long long skip) const = 0;
+    // Whether a value lies within the limits.
+    virtual bool Within(long long v) const = 0;
+    // Whether the values are wanted; a test of the syntax wants none, and
+    // the order of the bounds is then the last thing checked.
+    virtual bool Wanted() const { return true; }
+    // The number of values held so far, for the bound on their count.
+    virtual std::size_t Held() const = 0;
+    virtual void Add(unsigned v) = 0;
+
+    virtual void BadSkip(const std::string& skip) = 0;
+    virtual void BadValue(const std::string& bound) = 0;
+    virtual void OutOfBounds(const std::string& bound) = 0;
+    // First and second bound in the wrong order for the sign of the skip.
+    virtual void BadInterval(const std::string& range, long long skip) = 0;
+    virtual void TooMany(const std::string& range) = 0;
+};
+
+enum class Outcome {
+    read,     // the whole text was read
+    waits,    // stopped at a "*" without limits; the values so far stay
+    refused,  // stopped at the first error, after its message
+};
+
+Outcome Parse(const std::string& text, Rules* rules);
+
+} // namespace NListGrammar
 
 class CList {
   public:
@@ -24,7 +87,7 @@ class CList {
     // Printed by the asking template after "-> please enter ".
     static const char* helptext;
     // No list holds more values than this; a text that would is refused.
-    static constexpr std::size_t max_values = 100000000;
+    static constexpr std::size_t max_values = NListGrammar::max_values;
 
     // The empty list "-" with infinite limits (as CList("-", CLimits(1))).
     CList();

@@ -2,16 +2,13 @@
 #include "mystd.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <glob.h>
 #include <sys/time.h>
+
+#include "numread.h"
 
 namespace {
 
@@ -19,110 +16,6 @@ namespace {
 std::string printed(const char* buf, int n, std::size_t size)
 {
     return std::string(buf, n < 0 ? 0 : std::min<std::size_t>(n, size - 1));
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// Moves *p past leading white space and an optional sign, as the C library's
-// number conversions begin; true when the sign is "-".
-bool skip_space_and_sign(const char** p, const char* end)
-{
-    while (*p < end && is_space(**p))
-        ++*p;
-    if (*p >= end || (**p != '+' && **p != '-'))
-        return false;
-    const bool neg = **p == '-';
-    ++*p;
-    return neg;
-}
-
-enum class IntRead { none, too_big, ok };
-
-// Reads a decimal int the way the C library's "%d" conversion does, from p:
-// leading white space skipped, an optional sign, digits.
-IntRead parse_int(const char* p, const char* end, int* out)
-{
-    const bool neg = skip_space_and_sign(&p, end);
-    if (p >= end || !is_digit(*p))
-        return IntRead::none;
-    unsigned long long u = 0;
-    auto ec = std::from_chars(p, end, u).ec;
-    if (ec != std::errc() || u > (neg ? 2147483648ULL : 2147483647ULL))
-        return IntRead::too_big;
-    *out = neg ? static_cast<int>(-static_cast<long long>(u)) : static_cast<int>(u);
-    return IntRead::ok;
-}
-
-bool starts_nocase(const char* p, const char* end, const char* word)
-{
-    for (; *word; ++word, ++p)
-        if (p >= end || std::tolower(static_cast<unsigned char>(*p)) != *word)
-            return false;
-    return true;
-}
-
-// The digits of a number in the format fmt from `digits` on into *v; p is
-// where the number's text begins (a hexadecimal one with its "0x"). A value
-// beyond the range of a double is read again by strtod, so that an overflow
-// gives infinity and an underflow zero or a subnormal. Returns the end of the
-// number, or null when there is none.
-const char* read_digits(const char* p, const char* digits, const char* end, std::chars_format fmt, double* v)
-{
-    auto [ptr, ec] = std::from_chars(digits, end, *v, fmt);
-    if (ec == std::errc::invalid_argument)
-        return nullptr;
-    if (ec == std::errc::result_out_of_range) {
-        std::string s(p, ptr);
-        *v = std::strtod(s.c_str(), nullptr);
-    }
-    return ptr;
-}
-
-// Reads a floating-point number with the syntax of the C library's strtod
-// (leading white space, optional sign, decimal or hexadecimal digits with an
-// optional exponent, inf, infinity, nan, nan(...)), without its locale.  Returns
-// the end of the number, or null when there is none.
-const char* parse_double(const char* p, const char* end, double* out)
-{
-    const bool neg = skip_space_and_sign(&p, end);
-    if (p >= end)
-        return nullptr;
-    double v = 0;
-    const char* stop = nullptr;
-    bool hex = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')
-               && (std::isxdigit(static_cast<unsigned char>(p[2]))
-                   || (p[2] == '.' && end - p > 3 && std::isxdigit(static_cast<unsigned char>(p[3]))));
-    if (hex) {
-        stop = read_digits(p, p + 2, end, std::chars_format::hex, &v);
-        if (!stop)
-            return nullptr;
-    } else {
-        // from_chars does not know "infinity" beyond "inf" in every library
-        // version; spell the special words out here.
-        if (starts_nocase(p, end, "inf")) {
-            v = HUGE_VAL;
-            stop = p + (starts_nocase(p, end, "infinity") ? 8 : 3);
-        } else if (starts_nocase(p, end, "nan")) {
-            v = std::nan("");
-            stop = p + 3;
-            if (stop < end && *stop == '(') {
-                const char* q = stop + 1;
-                while (q < end && (std::isalnum(static_cast<unsigned char>(*q)) || *q == '_'))
-                    ++q;
-                if (q < end && *q == ')')
-                    stop = q + 1;
-            }
-        } else {
-            if (!(is_digit(*p) || (*p == '.' && p + 1 < end && is_digit(p[1]))))
-                return nullptr;
-            stop = read_digits(p, p, end, std::chars_format::general, &v);
-            if (!stop)
-                return nullptr;
-        }
-    }
-    *out = neg ? -v : v;
-    return stop;
 }
 
 // m * 10^-e, exact where the power of ten is exact.
@@ -194,7 +87,7 @@ int any2int(std::string_view inp, int* val)
     if (const int refused = check_start(inp, "integer", "+-0123456789"))
         return refused;
     int v;
-    if (parse_int(inp.data(), inp.data() + inp.size(), &v) != IntRead::ok) {
+    if (NNumRead::ReadInt(inp.data(), inp.data() + inp.size(), &v) != NNumRead::IntRead::ok) {
         std::printf("expecting integer, sscanf failed\n");
         return -9;
     }
@@ -208,7 +101,7 @@ int any2dbl(std::string_view inp, double* val)
         return refused;
     const char* end = inp.data() + inp.size();
     double m;
-    const char* p = parse_double(inp.data(), end, &m);
+    const char* p = NNumRead::Strtod(inp.data(), end, &m);
     if (!p) {
         std::printf("expecting double, sscanf failed\n");
         return -9;
@@ -218,10 +111,10 @@ int any2dbl(std::string_view inp, double* val)
         // number unreadable rather than silently wrong; a missing one leaves
         // the plain number (3m is 3).
         int e;
-        switch (parse_int(p + 1, end, &e)) {
-        case IntRead::ok: m = scale_m(m, e); break;
-        case IntRead::too_big: std::printf("expecting double, sscanf failed\n"); return -9;
-        case IntRead::none: break;
+        switch (NNumRead::ReadInt(p + 1, end, &e)) {
+        case NNumRead::IntRead::ok: m = scale_m(m, e); break;
+        case NNumRead::IntRead::too_big: std::printf("expecting double, sscanf failed\n"); return -9;
+        case NNumRead::IntRead::none: break;
         }
     }
     *val = m;
@@ -231,10 +124,8 @@ int any2dbl(std::string_view inp, double* val)
 int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax, bool force)
 {
     V->clear();
-    std::size_t first = 0;
-    while (first < inp.size() && is_space(inp[first]))
-        ++first;
-    std::string_view text = inp.substr(first);
+    std::string_view text = inp.substr(
+        static_cast<std::size_t>(NNumRead::SkipSpace(inp.data(), inp.data() + inp.size()) - inp.data()));
     auto is_sep = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n'; };
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -244,7 +135,7 @@ int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax, bool fo
         const char* b = text.data() + pos;
         const char* e = text.data() + stop;
         double v;
-        const char* p = parse_double(b, e, &v);
+        const char* p = NNumRead::Strtod(b, e, &v);
         if (p && p == e) {
             V->push_back(v);
             if (nmax && V->size() >= nmax)
@@ -259,18 +150,6 @@ int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax, bool fo
             ++pos;
     }
     return 0;
-}
-
-bool scan_int(const std::string& s, long long* v)
-{
-    const char* p = s.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long x = std::strtoll(p, &end, 10);
-    if (end == p || *end != '\0' || errno == ERANGE || x > INT_MAX || x < INT_MIN)
-        return false;
-    *v = x;
-    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -45,29 +45,25 @@ namespace mystd {
 inline constexpr double pi = 3.141592653589793;
 
 // ---------------------------------------------------------------------------
-// Number parsing.  Results: 0 read (value stored); -1 empty text; -2 bad first
-// character; -9 nothing readable (also a value that does not fit).  On failure
-// the target is unchanged and a message is printed.  Text after the number is
-// ignored.
+// Number parsing (on the readers of numread.h).  Results: 0 read (value
+// stored); -1 empty text; -2 bad first character; -9 nothing readable (also a
+// value that does not fit).  On failure the target is unchanged and a message
+// is printed.  Text after the number is ignored.
 
 // Decimal integer ("+7", "-12", "12abc" gives 12); first character one of
 // "+-0123456789"; a value outside the int range is refused (-9).
 int any2int(std::string_view inp, int* val);
 
-// Floating-point number, also mantissa "m" exponent = mantissa * 10^-exponent
-// (5m3 = 0.005, 1m-2 = 100); first character one of "+-0123456789.".
+// Floating-point number as strtod reads it, also mantissa "m" exponent =
+// mantissa * 10^-exponent (5m3 = 0.005, 1m-2 = 100; the exponent a decimal
+// int); first character one of "+-0123456789.".
 int any2dbl(std::string_view inp, double* val);
 
 // Splits a text into numbers separated by runs of ",", blank, tab, newline.
-// V is cleared first.  An item that is not exactly one number is skipped, or,
-// when force is set, reported and -1 returned at once.  With nmax > 0 reading
+// V is cleared first.  An item that is not wholly one number as strtod reads
+// it is skipped, or, when force is set, reported and -1 returned at once.  With nmax > 0 reading
 // stops once V holds nmax values.  Result 0 otherwise.
 int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax = 0, bool force = false);
-
-// Reads exactly one int from s, without a message: leading white space and a
-// sign allowed, nothing after the digits; a value beyond the int range is
-// refused. True when read (then *v holds it); *v is unchanged otherwise.
-bool scan_int(const std::string& s, long long* v);
 
 // ---------------------------------------------------------------------------
 // Splitting.  The input is taken by value, so an output may be the input's own

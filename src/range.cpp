@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <limits>
 #include <type_traits>
 
@@ -216,7 +215,7 @@ template <class T> double CRangeT<T>::relval(int logflag, double v) const
 template <class T> void CRangeT<T>::Round(int /*logflag*/, double relmargin, double digits)
 {
     if (!test()) {
-        std::cout << "WARNING by Range::Round: illegal params: " << str() << "\n";
+        std::printf("WARNING by Range::Round: illegal params: %s\n", str().c_str());
         return;
     }
     if (inf == sup) {

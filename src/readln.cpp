@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mystd.h"
+#include "numread.h"
 
 namespace NRead {
 
@@ -342,24 +343,17 @@ int wofmac(const std::string& in, std::string* out)
 int dofmac(const std::string& in, double* out)
 {
     const std::string s = exemac(in);
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str())
-        return -1;
-    *out = v;
-    return 0;
+    // strtod's reading: a number at the start, anything after it ignored
+    return NNumRead::Strtod(s.data(), s.data() + s.size(), out) ? 0 : -1;
 }
 
 int iofmac(const std::string& in, int* out)
 {
     const std::string s = exemac(in);
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 0);
-    if (end == s.c_str() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return -1;
-    *out = static_cast<int>(v);
-    return 0;
+    // strtol's reading in base 0 (0x hexadecimal, a leading 0 octal); a
+    // value beyond the range of an int is refused
+    const char* e = s.data() + s.size();
+    return NNumRead::ReadInteger(NNumRead::SkipSpace(s.data(), e), e, 0).ToInt(out) ? 0 : -1;
 }
 
 std::string mac_comment(std::string r)
@@ -467,9 +461,8 @@ std::string mac_wait(std::string r)
 {
     std::string word, rest;
     mystd::string_extract_word(std::move(r), &word, &rest);
-    char* end = nullptr;
-    const double sec = std::strtod(word.c_str(), &end);
-    if (end == word.c_str())
+    double sec;
+    if (!NNumRead::Strtod(word.data(), word.data() + word.size(), &sec))
         put("!! usage: \\w <sec>\n");
     else
         mystd::ssleep(sec);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "numread.h"
+
 CScan::CScan(const CGrid& X, const std::vector<double>& Y, const std::vector<double>& Z)
 {
     if (X.size() != Y.size()) {
@@ -166,11 +168,8 @@ char* g_of_shortest(char* out, const char* sci, const char* end)
         else if (*p != '.' && k < 20)
             digits[k++] = *p;
     }
-    const char* xs = e + 1;
-    if (xs < end && *xs == '+')
-        ++xs;
     int x = 0;
-    std::from_chars(xs, end, x);
+    NNumRead::ReadInt(e + 1, end, &x);
 
     char* q = out;
     if (neg)

@@ -152,6 +152,40 @@ TEST(IndexParse, TestParseAndList)
     EXPECT_EQ(big, UV{1});
 }
 
+// CList and the index sets read one grammar: over the same span of indices
+// they take the same texts to the same values, and refuse the others for the
+// same reason at the same part of the text (their messages differ in how
+// they name the whole text and the limits).
+TEST(IndexSet, ReadsTheGrammarOfCList)
+{
+    const char* texts[] = {"*",    "3-*", "*-2",  "1-9.4", "2,2,1", "1,",   "0,3,5-7", "*.3",  "4-*.2", "-",
+                           "",     " 3",  "+2",   ",",     "1,,2",  "-3",   "3-",      "3--2", "4-1",   "*-x",
+                           "1-5.0", "1-5.x", "1.2x", "x",  "3 ",    "10",   "2-10",    "1e2",  "99999999999",
+                           "1,*,x"};
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        testing::internal::CaptureStdout();
+        const CList L(t, CLimits(0, 9));
+        std::string lout = testing::internal::GetCapturedStdout();
+        IndexSet s;
+        std::string sout;
+        const bool err = set_parse(&s, t, 0, 10, &sout);
+        ASSERT_EQ(err, !L.synval) << lout << sout;
+        if (!err) {
+            const std::set<unsigned> want(L.V.begin(), L.V.end());
+            EXPECT_EQ(values(s), UV(want.begin(), want.end()));
+            continue;
+        }
+        const std::string whole = std::string("in list [") + t + "] ";
+        ASSERT_EQ(lout.find(whole), 17u) << lout;  // after "! invalid input: "
+        lout.erase(17, whole.size());
+        for (std::string* m : {&lout, &sout})
+            if (const std::size_t b = m->find(" out of bounds "); b != std::string::npos)
+                m->resize(b);
+        EXPECT_EQ(lout, sout);
+    }
+}
+
 TEST(IndexSet, SetOperationsAndText)
 {
     IndexSet s;

@@ -148,44 +148,6 @@ TEST(Any2Int, ReadsDecimalIntegersAndRefusesWhatDoesNotFit)
     }
 }
 
-TEST(ScanInt, ReadsExactlyOneIntWithoutAMessage)
-{
-    struct Case {
-        const char* in;
-        bool ok;
-        long long val;
-    };
-    const Case cases[] = {
-        {"7", true, 7},
-        {"+7", true, 7},
-        {"-12", true, -12},
-        {"  3", true, 3},
-        {"007", true, 7},
-        {"2147483647", true, INT_MAX},
-        {"-2147483648", true, INT_MIN},
-        {"", false, 0},
-        {" ", false, 0},
-        {"-", false, 0},
-        {"3 ", false, 0},
-        {"12abc", false, 0},
-        {"1.5", false, 0},
-        {"0x1A", false, 0},
-        {"+-5", false, 0},
-        {"2147483648", false, 0},
-        {"-2147483649", false, 0},
-        {"99999999999999999999999", false, 0},
-        {"-99999999999999999999999", false, 0},
-    };
-    for (const Case& c : cases) {
-        long long v = -777;
-        CaptureStdout();
-        const bool ok = mystd::scan_int(c.in, &v);
-        EXPECT_EQ(GetCapturedStdout(), "") << c.in;
-        EXPECT_EQ(ok, c.ok) << c.in;
-        EXPECT_EQ(v, c.ok ? c.val : -777) << c.in;
-    }
-}
-
 TEST(NumberParsers, MessagesOnFailure)
 {
     struct Case {
