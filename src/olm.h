@@ -274,6 +274,8 @@ enum class OpRes { Done, Failed, Spoiled };
 struct OpMode {
     bool go_on = false;     // a failing file: go on with the next one (else stop)
     bool keep_mark = false; // copies keep the on-disk mark of their input
+    bool copies = false;    // copy mode whatever the overwrite flag (for the
+                            // commands that ignore the flag)
 };
 
 // The copy that out starts from in copy mode.
