@@ -242,7 +242,8 @@ void OlfCopy();
 // Copy or change in place: the one loop of the operations that turn each
 // selected file into a changed one. Without the overwrite flag every result
 // is a new file and the results form the new selection; with it the
-// selected files themselves change and the selection stays.
+// selected files themselves change and the selection stays. Commands that
+// ignore the flag pass OpMode::copies and always work in copy mode.
 //
 //  1. The iterator over the selection is made, then, unless overwrite is
 //     set, SelNew starts the new selection (also when no file qualifies).

@@ -16,9 +16,8 @@
 #include "manip.h"
 #include "olm.h"
 #include "scan.h"
+#include "manip_test.h"
 #include "support/files.h"
-#include "support/input.h"
-#include "support/state.h"
 
 namespace {
 
@@ -39,31 +38,7 @@ COld sample(const std::string& name, double t, double q)
                               .doc = {"at " + std::to_string(static_cast<int>(t))}});
 }
 
-class ManipFil : public testing::Test {
-  protected:
-    void SetUp() override { support::ResetState(); }
-    void TearDown() override { support::ResetState(); }
-
-    static void files(const std::vector<COld>& fs)
-    {
-        for (const COld& f : fs)
-            support::Add(f);
-    }
-    static const COld& D(unsigned k) { return *NOlm::MOM[k].D(); }
-    static unsigned count() { return static_cast<unsigned>(NOlm::MOM.size()); }
-    static std::vector<unsigned> sel() { return NOlm::FSel.V; }
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        return support::Dialogue(input, f).out;
-    }
-    static std::vector<std::vector<double>> zvalues(const COld& f)
-    {
-        std::vector<std::vector<double>> z;
-        for (const CScan& s : f.VS)
-            z.push_back(s.z);
-        return z;
-    }
-};
+class ManipFil : public ManipTest {};
 
 // ===================================================================== mfj
 
@@ -95,7 +70,7 @@ TEST_F(ManipFil, MfjProposesWhatTheNamesShare)
     files({sample("a1", 300, 5), sample("b2", 300, 5)});
     typed("other\n", NManip::FilMerge);
     EXPECT_EQ(D(2).name, "other");
-    NOlm::FSel = CList("0,1", CLimits(1));
+    select("0,1");
     const std::string out = typed("\n", NManip::FilMerge);
     EXPECT_NE(out.find("[merge001]"), std::string::npos) << out;
 }
@@ -304,7 +279,7 @@ TEST_F(ManipFil, MhmWeights)
 {
     // File 1 holds the weights of file 0's points.
     files({values(), values({0.5, 1, 2, 0.25})});
-    NOlm::FSel = CList("0", CLimits(1));
+    select("0");
     typed(lin_grid(3, 0, 2) + "0 1\n", NManip::HistoMake);
     ASSERT_EQ(count(), 3u);
     EXPECT_EQ(D(2).VS[0].y, (std::vector<double>{0.5, 3, 0.25}));
@@ -325,7 +300,7 @@ TEST_F(ManipFil, MhmWeights)
         SCOPED_TRACE(c.what);
         SetUp();
         files({values(), c.weights});
-        NOlm::FSel = CList("0", CLimits(1));
+        select("0");
         const std::string out = typed(lin_grid(3, 0, 2) + "0 " + c.k1 + "\n", NManip::HistoMake);
         EXPECT_NE(out.find(c.printed), std::string::npos) << out;
         EXPECT_EQ(count(), 2u);
@@ -334,7 +309,7 @@ TEST_F(ManipFil, MhmWeights)
     SetUp();
     files({values()});
     support::Add(support::MakeCurve({.name = "c", .npar = 1}));
-    NOlm::FSel = CList("0", CLimits(1));
+    select("0");
     EXPECT_NE(typed(lin_grid(3, 0, 2) + "0 1\n", NManip::HistoMake).find("! weight file is not a data file\n"),
               std::string::npos);
     EXPECT_EQ(count(), 2u);

@@ -14,9 +14,8 @@
 #include "manip.h"
 #include "olm.h"
 #include "scan.h"
+#include "manip_test.h"
 #include "support/files.h"
-#include "support/input.h"
-#include "support/state.h"
 
 namespace {
 
@@ -50,63 +49,7 @@ COld with_z(const std::string& names, unsigned n = 2)
                               .doc = {"made"}});
 }
 
-class ManipZ : public testing::Test {
-  protected:
-    void SetUp() override { support::ResetState(); }
-    void TearDown() override { support::ResetState(); }
-
-    // Adds the files and selects them all.
-    static void files(const std::vector<COld>& fs)
-    {
-        for (const COld& f : fs)
-            support::Add(f);
-    }
-    static void select(const std::string& list)
-    {
-        NOlm::FSel = CList(list, CLimits(1));
-        NOlm::FSelOld = CList();
-    }
-    static const COld& D(unsigned k) { return *NOlm::MOM[k].D(); }
-    static unsigned count() { return static_cast<unsigned>(NOlm::MOM.size()); }
-    static std::vector<unsigned> sel() { return NOlm::FSel.V; }
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        return support::Dialogue(input, f).out;
-    }
-    static std::string names(const COld& f)
-    {
-        std::string s;
-        for (const CCoord& c : f.ZCo)
-            s += c.name;
-        return s;
-    }
-    static std::vector<std::vector<double>> zvalues(const COld& f)
-    {
-        std::vector<std::vector<double>> z;
-        for (const CScan& s : f.VS)
-            z.push_back(s.z);
-        return z;
-    }
-    // got holds the values of want, each within a relative 1e-12.
-    static void expect_near(const std::vector<std::vector<double>>& got,
-                            const std::vector<std::vector<double>>& want, const std::string& what)
-    {
-        ASSERT_EQ(got.size(), want.size()) << what;
-        for (size_t j = 0; j < got.size(); ++j) {
-            ASSERT_EQ(got[j].size(), want[j].size()) << what << " scan " << j;
-            for (size_t i = 0; i < got[j].size(); ++i)
-                EXPECT_NEAR(got[j][i], want[j][i], 1e-12 * std::fabs(want[j][i]))
-                    << what << " scan " << j << " value " << i;
-        }
-    }
-    static std::vector<std::vector<double>> yvalues(const COld& f)
-    {
-        std::vector<std::vector<double>> y;
-        for (const CScan& s : f.VS)
-            y.push_back(s.y);
-        return y;
-    }
-};
+class ManipZ : public ManipTest {};
 
 // ===================================================================== msz
 
