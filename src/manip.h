@@ -116,7 +116,7 @@ void FilMergePointwise();
 // "h(<y name>)" with the unit "<y unit>-1". Refused before anything is
 // made: "! histogram grid has no points", "! histogram bin width is zero"
 // (bit 2 with a grid whose ends are equal). Values that are not numbers
-// count nowhere: "! %u values that are not numbers counted nowhere\n" once
+// count nowhere: "! %lu values that are not numbers counted nowhere\n" once
 // at the end. Ending the command, earlier files kept: "invalid weight file
 // number %i\n", "! weight file is not a data file", "! weight file differs
 // in number of scans", "! weight scan differs in length", "sum of weights
