@@ -10,6 +10,7 @@
 #include "edif.h"
 #include "grid.h"
 #include "list.h"
+#include "manip.h"
 #include "olm.h"
 #include "opr.h"
 #include "readln.h"
@@ -73,6 +74,7 @@ inline void ResetState()
     NFunctionalAC::Prep_answers = {};
     NCurve::GetPar_answers = {};
     NSpecial::SimulateTaks_answers = {};
+    NManip::fil_answers = {};
 }
 
 } // namespace support
