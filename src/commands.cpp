@@ -175,6 +175,10 @@ void ShowTime(const std::string&)
 void RunShell(const std::string&)
 {
     const std::string sh_cmd = sask("shell command");
+    if (!NCommands::shell_allowed) {
+        printf("! shell commands are disabled\n");
+        return;
+    }
     // What the program printed so far must come before the shell's output.
     fflush(stdout);
     const int status = system(sh_cmd.c_str());
@@ -382,6 +386,8 @@ void Select(const std::string& cmd)
 }  // namespace
 
 namespace NCommands {
+
+bool shell_allowed = true;
 
 const std::vector<Command>& Table() { return kTable; }
 

@@ -61,4 +61,10 @@ void StartClock();
 // Ends the run as the words "qui" and "quit" do: exit status 0.
 [[noreturn]] void Quit();
 
+// Whether typed input may run shell commands: the word "x" and the table
+// scripts of "fts" and "ftts". True in the program; when false they print
+// "! shell commands are disabled" and run nothing (for harnesses that feed
+// the loop untrusted input).
+extern bool shell_allowed;
+
 }  // namespace NCommands

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "asi.h"
+#include "commands.h"
 #include "coord.h"
 #include "expr.h"
 #include "grid.h"
@@ -76,6 +77,10 @@ const char* const kScriptTable = "/ramdisk/tab";
 // True when the script ran, ended with status 0 and left a table file.
 bool run_table_script(const std::string& script)
 {
+    if (!NCommands::shell_allowed) {
+        std::printf("! shell commands are disabled\n");
+        return false;
+    }
     if (unlink(kScriptTable) != 0 && errno != ENOENT) {
         std::printf("! cannot remove old table %s: %s\n", kScriptTable, std::strerror(errno));
         return false;
