@@ -84,7 +84,7 @@ void CheckScan(const CTree& T, COlo* f, unsigned k, unsigned j, unsigned n)
     if (rc != lrc || all.size() != loop.size())
         fuzz::Fail("tree_vals differs from the point loop in scan " + std::to_string(j));
     for (std::size_t m = 0; m < all.size(); ++m)
-        if (!fuzz::SameBits(all[m], loop[m]))
+        if (!roundtrip::SameBits(all[m], loop[m]))
             fuzz::Fail("tree_vals value differs at point " + std::to_string(m));
 }
 
@@ -103,7 +103,7 @@ void CheckCurve(const CTree& T, COlc* fc, unsigned k, unsigned j)
             lrc = -1;
             v = 0;
         }
-        if (!fuzz::SameBits(v, all[i]) || !fuzz::SameBits(T.tree_curve_val(xs[i], fc, k, j, i), v))
+        if (!roundtrip::SameBits(v, all[i]) || !roundtrip::SameBits(T.tree_curve_val(xs[i], fc, k, j, i), v))
             fuzz::Fail("tree_curve_vals differs from the point loop at x " + std::to_string(xs[i]));
     }
     if (rc != lrc)
@@ -137,7 +137,7 @@ void Check(const CTree& T, bool random)
         if (rc != 0 && v != 0.125)
             fuzz::Fail("a failed evaluation wrote its value");
         const int rc2 = copy.tree_val(&w, &ctx2);
-        if (!random && (rc2 != rc || (rc == 0 && !fuzz::SameBits(v, w))))
+        if (!random && (rc2 != rc || (rc == 0 && !roundtrip::SameBits(v, w))))
             fuzz::Fail("the copy evaluates differently");
         unsigned u = 7;
         const int ru = T.tree_uival(&u, &ctx);

@@ -1,7 +1,7 @@
 // Shared pieces of the fuzz targets: a private scratch directory, the
 // program's console silenced, the registry and the input channel reset
-// between runs, a memory budget, and the checks that every online file a
-// run leaves must pass.
+// between runs, a memory budget, and the round trip that every data file a
+// run leaves must survive.
 //
 // Include this header from exactly one file of each target: it defines the
 // global operator new and delete.
@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +36,7 @@
 #include "mystd.h"
 #include "olm.h"
 #include "readln.h"
+#include "../roundtrip.h"
 
 // ---------------------------------------------------------------------------
 // Memory budget: the targets run as on a machine with this much memory, so
@@ -46,7 +46,7 @@
 // sanitizer still watches for overflows and leaks.
 namespace fuzz {
 inline std::size_t live_bytes = 0;
-inline constexpr std::size_t kMemoryBudget = std::size_t(512) << 20;
+inline constexpr std::size_t kMemoryBudget = std::size_t(256) << 20;
 
 inline void* Allocate(std::size_t n, std::size_t align, bool nothrow)
 {
@@ -282,41 +282,6 @@ class Silence {
     FILE* err_ = nullptr;
 };
 
-// What the program prints on stdout while a Capture lives.
-class Capture {
-  public:
-    Capture()
-    {
-        std::fflush(stdout);
-        mem_ = open_memstream(&buf_, &len_);
-        if (!mem_)
-            Fail("cannot capture the output");
-        saved_ = stdout;
-        stdout = mem_;
-    }
-    ~Capture()
-    {
-        std::fflush(mem_);
-        stdout = saved_;
-        std::fclose(mem_);
-        std::free(buf_);
-    }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-
-    std::string text()
-    {
-        std::fflush(mem_);
-        return std::string(buf_, len_);
-    }
-
-  private:
-    FILE* mem_ = nullptr;
-    FILE* saved_ = nullptr;
-    char* buf_ = nullptr;
-    std::size_t len_ = 0;
-};
-
 // ---------------------------------------------------------------------------
 // State between runs
 
@@ -372,153 +337,24 @@ inline void SetUpOnce()
 // ---------------------------------------------------------------------------
 // Checks over online files
 
-inline bool SameBits(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// What every data file must hold: as many points in the grid as y values
-// (a scan may count as empty otherwise) and one z value per z coordinate.
-inline void CheckData(const COld& d, const char* where)
-{
-    for (std::size_t j = 0; j < d.VS.size(); ++j) {
-        const CScan& s = d.VS[j];
-        if (s.x.size() != s.y.size())
-            Fail(std::string(where) + ": scan " + std::to_string(j) + " has " + std::to_string(s.x.size()) +
-                 " x and " + std::to_string(s.y.size()) + " y values");
-        if (s.z.size() != d.ZCo.size())
-            Fail(std::string(where) + ": scan " + std::to_string(j) + " has " + std::to_string(s.z.size()) +
-                 " z values for " + std::to_string(d.ZCo.size()) + " z coordinates");
-    }
-}
-
-// Whether the names and units of f are texts that every writer carries: no
-// tab, line end or other control character (a tab splits a name from its
-// unit in a01). Such names are to be refused where they are typed; files
-// that hold them are left out of the round trip.
-inline bool PlainText(const std::string& s)
-{
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    return true;
-}
-
-inline bool PlainNames(const COlo& f)
-{
-    bool ok = PlainText(f.xco.name) && PlainText(f.xco.unit) && PlainText(f.yco.name) && PlainText(f.yco.unit);
-    for (const CCoord& c : f.ZCo)
-        ok = ok && PlainText(c.name) && PlainText(c.unit);
-    for (const CParam& p : f.RPar)
-        ok = ok && PlainText(p.Co.name) && PlainText(p.Co.unit);
-    return ok;
-}
-
-// The text that CEle::Save writes for e in fmt; *rc its code.
-inline std::string SaveText(CEle& e, const std::string& fmt, int* rc)
-{
-    char* buf = nullptr;
-    std::size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    if (!f)
-        Fail("cannot open a memory stream");
-    *rc = e.Save(f, fmt);
-    std::fclose(f);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
-}
-
-// Loads a01 text written to the scratch file name through the reader; the
-// index of the file added, or -1 when none was (the reason in *why).
-inline long LoadA01(const std::string& text, const std::string& name, std::string* why)
-{
-    WriteFile(name, text);
-    FILE* f = std::fopen(name.c_str(), "r");
-    if (!f)
-        Fail("cannot open " + name);
-    const std::size_t before = NOlm::MOM.size();
-    try {
-        NFileIO::Load_01(f, name);
-    } catch (const std::exception& e) {
-        *why = e.what();
-    }
-    std::fclose(f);
-    return NOlm::MOM.size() == before + 1 ? static_cast<long>(before) : -1;
-}
-
-// Whether the y08 check accepts the text: its last line is "fine" and no
-// error was reported.
-inline bool Y08Accepted(const std::string& text, std::string* out)
-{
-    WriteFile("check.y08", text);
-    FILE* f = std::fopen("check.y08", "r");
-    if (!f)
-        Fail("cannot open check.y08");
-    {
-        Capture c;
-        NFileIO::Load_08(f, "check.y08");
-        *out = c.text();
-    }
-    std::fclose(f);
-    const bool fine = out->size() >= 5 && out->compare(out->size() - 5, 5, "fine\n") == 0;
-    return fine && out->find("yaml read error") == std::string::npos && out->find("parser error") == std::string::npos;
-}
-
-// s without its line that begins at the last "doc " line before the "x   "
-// line (the line an a01 save appends to the history); false when there is
-// no such line.
-inline bool DropLastDoc(const std::string& s, std::string* out)
-{
-    const std::size_t x = s.find("\nx   ");
-    if (x == std::string::npos)
-        return false;
-    const std::size_t b = s.rfind("\ndoc ", x);
-    if (b == std::string::npos || b + 1 > x)
-        return false;
-    *out = s.substr(0, b + 1) + s.substr(x + 1);
-    return true;
-}
-
-// The round trip that every data file with plain names must survive: its
-// y08 text passes the y08 check; written in a01, read back and written
-// again, it gives from the second writing on the same bytes (each writing
-// only adds its own "saved as" line). The registry gets the files read
-// back appended; the caller resets it.
+// The round trip (roundtrip.h) of online file k; ends the process when it
+// breaks. Curve files, data files whose names hold what the writers cannot
+// carry (tabs and other control characters, still accepted where they are
+// typed), and large files (whose texts would not fit the memory budget) are
+// left out.
 inline void CheckRoundTrip(unsigned k, const char* where)
 {
     CEle& e = NOlm::MOM[k];
-    if (!e.isD() || !PlainNames(*e.P()))
+    if (!e.isD() || !roundtrip::PlainNames(*e.P()))
         return;
-    CheckData(*e.D(), where);
-    const std::string w = where;
-    int rc = 0;
-    const std::string y08 = SaveText(e, "y08", &rc);
-    std::string out;
-    if (rc != 0)
-        Fail(w + ": y08 save gave code " + std::to_string(rc));
-    if (!Y08Accepted(y08, &out))
-        Fail(w + ": the y08 check refuses the y08 text written; it said:\n" + out.substr(0, 2000));
-
-    std::string texts[3];
-    unsigned from = k;
-    for (int n = 0; n < 3; ++n) {
-        texts[n] = SaveText(NOlm::MOM[from], "a01", &rc);
-        if (rc != 0)
-            Fail(w + ": a01 save gave code " + std::to_string(rc));
-        if (n == 2)
-            break;
-        std::string why;
-        const long next = LoadA01(texts[n], "rt.a01", &why);
-        if (next < 0)
-            Fail(w + ": the a01 text written does not load (" + why + "):\n" + texts[n].substr(0, 2000));
-        CheckData(*NOlm::MOM[next].D(), where);
-        from = static_cast<unsigned>(next);
-    }
-    std::string third;
-    if (!DropLastDoc(texts[2], &third) || third != texts[1])
-        Fail(w + ": the second and third a01 writing differ:\n--- second\n" + texts[1].substr(0, 3000) +
-             "\n--- third\n" + texts[2].substr(0, 3000));
+    std::size_t points = 0;
+    for (const CScan& s : e.D()->VS)
+        points += s.y.size() + s.z.size() + 1;
+    if (points > 20000)
+        return;
+    const std::string bad = roundtrip::Check(k, Scratch());
+    if (!bad.empty())
+        Fail(std::string(where) + ": " + bad);
 }
 
 // Typed answers for the questions of one command: the channel reads them
@@ -535,12 +371,16 @@ class Typed {
     Typed(const Typed&) = delete;
     Typed& operator=(const Typed&) = delete;
 
-    // Runs f (a command); false when it met the end of the typed text.
+    // Runs f (a command); false when it met the end of the typed text, or
+    // ran out of the memory budget where the program does not catch it (the
+    // program would end there, as it does when memory runs out).
     template <class F> bool Run(F f)
     {
         try {
             f();
         } catch (const EndOfInput&) {
+            return false;
+        } catch (const std::bad_alloc&) {
             return false;
         }
         return true;
