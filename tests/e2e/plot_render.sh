@@ -6,7 +6,10 @@
 source "$(dirname "$0")/lib.sh"
 SHARE=$(cd "$(dirname "$0")/../../share" && pwd)
 
-if ! command -v gs >/dev/null || ! command -v convert >/dev/null; then
+# ImageMagick's own convert where it is installed, else the one on PATH.
+CONVERT=/usr/bin/convert
+[ -x $CONVERT ] || CONVERT=$(command -v convert || true)
+if ! command -v gs >/dev/null || [ -z "$CONVERT" ]; then
   echo "skipped: Ghostscript (gs) or ImageMagick (convert) not installed"
   finish
 fi
@@ -22,7 +25,7 @@ render() {
   if log=$(gs -q -dBATCH -dNOPAUSE -dSAFER -sPAPERSIZE=a4 -sDEVICE=pnggray -r$DPI \
               -sOutputFile="$2" "$1" 2>&1); then t2_pass; else
     t2_fail "Ghostscript refused $1" "$log"; fi
-  convert "$2" -compress none pgm:"${2%.png}.pgm"
+  "$CONVERT" "$2" -compress none pgm:"${2%.png}.pgm"
 }
 
 # check PGM: reads lines "what kind x y [r]" from stdin, x and y in frame
@@ -31,14 +34,17 @@ render() {
 # white that all of them are white. A line "inked N" checks that the page
 # has at least N dark pixels.
 check() {
-  local result
-  result=$(awk -v dpi=$DPI '
+  local checks result
+  checks=$(cat)
+  if [ ! -s "$1" ]; then t2_fail "no image $1"; return; fi
+  result=$(printf '%s\n' "$checks" | awk -v dpi=$DPI '
     function at(c, r) { return (c < 0 || r < 0 || c >= W || r >= H) ? 255 : pix[r * W + c] }
-    function minmax(xu, yu, rad,   s, cx, cy, d, c, r, v) {
+    function darkest(xu, yu, rad,   s, cx, cy, d, c, r, v, lo) {
       s = dpi / 72; cx = int((90 + 40 * xu) * s + 0.5); cy = int(H - (330 + 40 * yu) * s + 0.5)
-      d = int(rad * s + 0.5); lo = 255; hi = 0
+      d = int(rad * s + 0.5); lo = 255
       for (c = cx - d; c <= cx + d; c++) for (r = cy - d; r <= cy + d; r++) {
-        v = at(c, r); if (v < lo) lo = v; if (v > hi) hi = v }
+        v = at(c, r); if (v < lo) lo = v }
+      return lo
     }
     FNR == NR {  # the PGM text
       for (i = 1; i <= NF; i++) tok[++n] = $i
@@ -51,11 +57,15 @@ check() {
     }
     $2 == "inked" { if (ink < $3) print "FAIL " $1 ": " ink " dark pixels"; else print "ok"; next }
     {
-      minmax($3, $4, $5 == "" ? 2 : $5)
+      lo = darkest($3, $4, $5 == "" ? 2 : $5)
       if ($2 == "dark" && lo >= 128) print "FAIL " $1 ": nothing dark at " $3 " " $4
       else if ($2 == "white" && lo < 250) print "FAIL " $1 ": not white at " $3 " " $4
       else print "ok"
     }' "$1" -)
+  if [ "$(printf '%s\n' "$result" | grep -c .)" -ne "$(printf '%s\n' "$checks" | grep -c .)" ]; then
+    t2_fail "not every check of $1 gave a result" "$result"
+    return
+  fi
   local line
   while IFS= read -r line; do
     case $line in ok) t2_pass ;; *) t2_fail "${line#FAIL }" ;; esac

@@ -13,6 +13,7 @@
 #include "expr.h"
 #include "fuzz_support.h"
 #include "olm.h"
+#include "rng.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Silence quiet;
     if (NOlm::MOM.size() != 7)
         MakeFiles();
+    NRNG::init();  // the same random numbers in every run
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     CTree T;

@@ -3,8 +3,10 @@
 // The input is what a user types: command words, their answers, macros.
 // Each run starts in a fresh scratch directory (the working directory and
 // HOME) holding a few files to load, include and read as tables, with no
-// online files, the start-up macros unset except \pshead, and plots going
-// to the scratch directory only (no gnuplot is started). The shell is
+// online files, the start-up macros unset except \pshead, the random
+// numbers started anew, and plots going to the scratch directory only (no
+// gnuplot is started). The remembered answers of the commands (their
+// defaults) are kept from run to run. The shell is
 // disabled, and texts that could name a file outside the scratch directory
 // are skipped. Quitting and the end of the input return from the run.
 // Every data file left in the registry must survive the round trip (its
@@ -71,17 +73,16 @@ bool IsQuit(const std::string& word)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!fuzz::StaysInScratch(text))
+    std::string text;
+    if (!fuzz::TypedText(data, size, &text))
         return 0;
-    fuzz::SetUpOnce();
     static const bool once = [] {
         ReadFixtures();
-        NRNG::init();
         NCommands::shell_allowed = false;
         return true;
     }();
     (void)once;
+    NRNG::init();  // the same random numbers in every run
 
     fuzz::InScratch here;
     fuzz::Silence quiet;

@@ -25,10 +25,9 @@ void WriteIncludes()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!fuzz::StaysInScratch(text))
+    std::string text;
+    if (!fuzz::TypedText(data, size, &text))
         return 0;
-    fuzz::SetUpOnce();
     fuzz::InScratch here;
     static const bool written = (WriteIncludes(), true);
     (void)written;

@@ -334,6 +334,18 @@ inline void SetUpOnce()
     NFunctions::Register();
 }
 
+// The input of a target fed typed text: false when the text could name a
+// file outside the scratch directory (the input is skipped); else the text
+// in *text and the program set up.
+inline bool TypedText(const uint8_t* data, std::size_t size, std::string* text)
+{
+    text->assign(reinterpret_cast<const char*>(data), size);
+    if (!StaysInScratch(*text))
+        return false;
+    SetUpOnce();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Checks over online files
 
