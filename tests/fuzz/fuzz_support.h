@@ -46,7 +46,7 @@
 // sanitizer still watches for overflows and leaks.
 namespace fuzz {
 inline std::size_t live_bytes = 0;
-inline constexpr std::size_t kMemoryBudget = std::size_t(256) << 20;
+inline constexpr std::size_t kMemoryBudget = std::size_t(128) << 20;
 
 inline void* Allocate(std::size_t n, std::size_t align, bool nothrow)
 {
