@@ -51,12 +51,9 @@ inline void ResetInput()
     ResetMacros();
 }
 
-// Everything above, and the remembered answers of the dialogues.
-inline void ResetState()
+// The remembered answers of the dialogues, as at start-up.
+inline void ResetAnswers()
 {
-    ResetRegistry();
-    ResetInput();
-
     // ---- Remembered answers of the dialogues ------------------------------
     // Each unit with dialogues keeps its last answers (the next defaults) in
     // one struct, NAME_answers of type NAMEAnswers in the unit's namespace,
@@ -75,6 +72,14 @@ inline void ResetState()
     NCurve::GetPar_answers = {};
     NSpecial::SimulateTaks_answers = {};
     NManip::fil_answers = {};
+}
+
+// Everything above.
+inline void ResetState()
+{
+    ResetRegistry();
+    ResetInput();
+    ResetAnswers();
 }
 
 } // namespace support
