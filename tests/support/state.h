@@ -10,6 +10,7 @@
 #include "edif.h"
 #include "grid.h"
 #include "list.h"
+#include "manip.h"
 #include "olm.h"
 #include "opr.h"
 #include "readln.h"
@@ -71,6 +72,8 @@ inline void ResetState()
     NOperate::CalcCorrel_answers = {};
     NIntOld::Opr_answers = {};
     NFunctionalAC::Prep_answers = {};
+    NManip::pts_answers = {};
+    NManip::sca_answers = {};
     NCurve::GetPar_answers = {};
     NSpecial::SimulateTaks_answers = {};
 }
