@@ -194,8 +194,10 @@ inline constexpr long long max_points = 100000000;
 // The common part of in (name, doc lines, coordinates, parameters, on-disk
 // mark) without its scans: the start of a copy whose scans are rebuilt.
 COld WithoutScans(const COld& in);
-// Parses text into *T; false after "! invalid expression".
-bool ParseExpr(const std::string& text, CTree* T);
+// Asks quest for an expression (the rest of the line, no default) into
+// *expr and parses it into *T. False when the command quits: on the
+// explicitly empty answer, or after "! invalid expression".
+bool AskExpr(const std::string& quest, std::string* expr, CTree* T);
 // The permutation that sorts vals ascending (gsl_sort_index; equal values
 // in the order it gives).
 std::vector<std::size_t> SortIndex(const std::vector<double>& vals);

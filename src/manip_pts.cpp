@@ -9,7 +9,9 @@
 #include <gsl/gsl_sort.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,60 @@ class GroupStarts {
     std::vector<unsigned> starts_;
 };
 
+// The permutation that sorts vals ascending, by a radix sort over the bits
+// of the values, into *p; false when vals holds a NaN or two equal values
+// (-0 and 0 included). Then the order gsl_sort_index gives them is wanted,
+// and only that function knows it; otherwise the sorting permutation is
+// unique, so it is the one that function would give, found in linear time.
+bool radix_sort_index(const std::vector<double>& vals, std::vector<std::size_t>* p)
+{
+    const std::size_t n = vals.size();
+    if (n < 64 || n > UINT32_MAX)
+        return false;
+    constexpr unsigned bits = 11, digits = 6, buckets = 1u << bits;
+    // Keys whose unsigned order is the order of the values: the sign bit
+    // flipped for positive values, every bit for negative ones.
+    std::vector<std::uint64_t> key(n), key2(n);
+    std::vector<std::uint32_t> idx(n), idx2(n);
+    std::vector<std::uint32_t> count(digits * buckets, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(vals[i]))
+            return false;
+        std::uint64_t u;
+        std::memcpy(&u, &vals[i], sizeof u);
+        u = (u >> 63) ? ~u : (u | (std::uint64_t(1) << 63));
+        key[i] = u;
+        idx[i] = static_cast<std::uint32_t>(i);
+        for (unsigned d = 0; d < digits; ++d)
+            ++count[d * buckets + ((u >> (d * bits)) & (buckets - 1))];
+    }
+    for (unsigned d = 0; d < digits; ++d) {
+        std::uint32_t* c = &count[d * buckets];
+        // A digit that all keys share leaves the order as it is.
+        if (c[(key[0] >> (d * bits)) & (buckets - 1)] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (unsigned b = 0; b < buckets; ++b) {
+            const std::uint32_t k = c[b];
+            c[b] = sum;
+            sum += k;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t to = c[(key[i] >> (d * bits)) & (buckets - 1)]++;
+            key2[to] = key[i];
+            idx2[to] = idx[i];
+        }
+        key.swap(key2);
+        idx.swap(idx2);
+    }
+    for (std::size_t i = 1; i < n; ++i)
+        if (vals[idx[i]] == vals[idx[i - 1]])
+            return false;
+    for (std::size_t i = 0; i < n; ++i)
+        (*p)[i] = idx[i];
+    return true;
+}
+
 // The largest common number of points of the selected data files.
 unsigned largest_common_length()
 {
@@ -137,9 +193,12 @@ COld WithoutScans(const COld& in)
     return out;
 }
 
-bool ParseExpr(const std::string& text, CTree* T)
+bool AskExpr(const std::string& quest, std::string* expr, CTree* T)
 {
-    if (user_xaxparse(text.c_str(), T)) {
+    *expr = sask(quest);
+    if (expr->empty())
+        return false;
+    if (user_xaxparse(expr->c_str(), T)) {
         std::printf("! invalid expression\n");
         return false;
     }
@@ -149,7 +208,7 @@ bool ParseExpr(const std::string& text, CTree* T)
 std::vector<std::size_t> SortIndex(const std::vector<double>& vals)
 {
     std::vector<std::size_t> p(vals.size());
-    if (!vals.empty())
+    if (!vals.empty() && !radix_sort_index(vals, &p))
         gsl_sort_index(p.data(), vals.data(), 1, vals.size());
     return p;
 }
@@ -363,11 +422,9 @@ void PtsBreak()
 
 void PtsSort()
 {
-    const std::string expr = sask("Sort points according to");
-    if (expr.empty())
-        return;
+    std::string expr;
     CTree T;
-    if (!ParseExpr(expr, &T))
+    if (!AskExpr("Sort points according to", &expr, &T))
         return;
 
     std::vector<double> vals;

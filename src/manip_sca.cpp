@@ -366,11 +366,9 @@ void ScaExch()
 
 void ScaSortByExpr()
 {
-    const std::string expr = sask("Sort spectra according to");
-    if (expr.empty())
-        return;
+    std::string expr;
     CTree T;
-    if (!ParseExpr(expr, &T))
+    if (!AskExpr("Sort spectra according to", &expr, &T))
         return;
 
     std::vector<double> vals;

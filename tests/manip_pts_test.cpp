@@ -3,60 +3,24 @@
 // answers, and which answers and files end or quit a command.
 #include <gtest/gtest.h>
 
+#include <gsl/gsl_sort.h>
+
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "coord.h"
-#include "func.h"
-#include "grid.h"
-#include "list.h"
 #include "manip.h"
-#include "olm.h"
-#include "scan.h"
-#include "support/files.h"
-#include "support/input.h"
-#include "support/state.h"
+#include "manip_fixture.h"
+#include "support/random.h"
 
 namespace {
 
 using V = std::vector<double>;
 
-class ManipPts : public testing::Test {
-  protected:
-    void SetUp() override
-    {
-        NFunctions::Register();
-        support::ResetState();
-    }
-    void TearDown() override { support::ResetState(); }
-
-    // Adds f (selected, with what was selected before) and returns its number.
-    static unsigned add(const COld& f)
-    {
-        support::Add(f, true);
-        return static_cast<unsigned>(NOlm::MOM.size() - 1);
-    }
-    static void select(const std::string& list)
-    {
-        NOlm::FSel = CList(list, CLimits(1));
-        NOlm::FSelOld = CList();
-    }
-    static COld* D(unsigned k) { return NOlm::MOM[k].D(); }
-    static V xs(const CScan& s)
-    {
-        V v;
-        if (s.x.size() > 0)
-            s.x.AsVec(&v);
-        return v;
-    }
-    // Runs f with the typed answers and returns what it printed.
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        return support::Dialogue(input, f).out;
-    }
-    static unsigned files() { return static_cast<unsigned>(NOlm::MOM.size()); }
-};
+using ManipPts = ManipTest;
 
 // One scan of the given x and y values, its grid built point by point
 // (linear while the x values are equidistant).
@@ -386,6 +350,34 @@ TEST_F(ManipPts, MpoQuitsAndEnds)
     EXPECT_NE(out.find("out of range"), std::string::npos);
     EXPECT_EQ(files(), 3u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{2});
+}
+
+// The sort of mpo, mso and mpgw is gsl_sort_index's: the same permutation
+// on values of every kind, ties, NaN and signed zeros included.
+TEST(SortIndex, GivesThePermutationOfGslSortIndex)
+{
+    support::Rng rng(15);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {0.0, -0.0, 1e-300, -1e300, inf, -inf, 5e-324};
+    for (unsigned round = 0; round < 400; ++round) {
+        const unsigned n = rng.below(round < 200 ? 70 : 3000);
+        const unsigned kind = rng.below(4); // continuous, small integers, specials, NaN
+        V v(n);
+        for (double& x : v) {
+            x = (static_cast<double>(rng.below(2000001)) - 1e6) * 1.37e-3 * (1 + rng.below(1000));
+            if (kind == 1)
+                x = rng.below(20);
+            else if (kind == 2 && rng.chance(20))
+                x = rng.pick(specials);
+            else if (kind == 3 && rng.chance(2))
+                x = nan;
+        }
+        std::vector<std::size_t> want(n);
+        if (n > 0)
+            gsl_sort_index(want.data(), v.data(), 1, n);
+        ASSERT_EQ(NManip::SortIndex(v), want) << "round " << round << ", " << n << " values of kind " << kind;
+    }
 }
 
 TEST_F(ManipPts, MpoWithOverwriteAppendsToTheSelection)

@@ -7,45 +7,15 @@
 #include <vector>
 
 #include "coord.h"
-#include "func.h"
-#include "grid.h"
-#include "list.h"
 #include "manip.h"
-#include "olm.h"
-#include "scan.h"
-#include "support/files.h"
-#include "support/input.h"
-#include "support/state.h"
+#include "manip_fixture.h"
 
 namespace {
 
 using V = std::vector<double>;
 
-class ManipSca : public testing::Test {
+class ManipSca : public ManipTest {
   protected:
-    void SetUp() override
-    {
-        NFunctions::Register();
-        support::ResetState();
-    }
-    void TearDown() override { support::ResetState(); }
-
-    static unsigned add(const COld& f)
-    {
-        support::Add(f, true);
-        return static_cast<unsigned>(NOlm::MOM.size() - 1);
-    }
-    static void select(const std::string& list)
-    {
-        NOlm::FSel = CList(list, CLimits(1));
-        NOlm::FSelOld = CList();
-    }
-    static COld* D(unsigned k) { return NOlm::MOM[k].D(); }
-    static unsigned files() { return static_cast<unsigned>(NOlm::MOM.size()); }
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        return support::Dialogue(input, f).out;
-    }
     // The first y value of every scan of file k.
     static V firsts(unsigned k)
     {
