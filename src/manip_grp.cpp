@@ -153,7 +153,8 @@ bool group_file(const COld& f, unsigned k, unsigned ng, COld* fout, COld* fout2)
     const unsigned ny = m - 2;
     const unsigned npool = pools(f);
     if (static_cast<long long>(npool) * ny * ng > NManip::max_points) {
-        std::printf("! %u groups of %u quantities in %u pools are too many: a file holds at most %lld points\n",
+        std::printf("! %u groups of %u quantities in %u pools are too many: "
+                    "a file holds at most %lld points\n",
                     ng, ny, npool, NManip::max_points);
         return false;
     }

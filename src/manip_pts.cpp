@@ -8,6 +8,7 @@
 
 #include <gsl/gsl_sort.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

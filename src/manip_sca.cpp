@@ -150,7 +150,8 @@ void exchange_run(const COld& in, unsigned ji, unsigned jf, unsigned nz, std::ve
     auto find = [&](unsigned q, double X) {
         const std::vector<double>& x = xv[q];
         const std::vector<unsigned>& o = byx[q];
-        auto it = std::lower_bound(o.begin(), o.end(), X, [&x](unsigned a, double v) { return before(x[a], v); });
+        auto it = std::lower_bound(o.begin(), o.end(), X,
+                                   [&x](unsigned a, double v) { return before(x[a], v); });
         return it != o.end() && x[*it] == X ? *it : static_cast<unsigned>(x.size());
     };
 

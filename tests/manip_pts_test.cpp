@@ -93,7 +93,8 @@ TEST_F(ManipPts, MpdRebuiltGridsStayLinearWhileEquidistant)
 TEST_F(ManipPts, MpdFileWithoutPointsLeftIsNotAddedAndTheNextFollows)
 {
     add(support::MakeData({.name = "a", .points = 3}));
-    add(support::MakeData({.name = "b", .points = 3, .yf = [](unsigned, unsigned i, double) { return 100.0 + i; }}));
+    add(support::MakeData(
+        {.name = "b", .points = 3, .yf = [](unsigned, unsigned i, double) { return 100.0 + i; }}));
     const std::string out = typed("5\n0 10\n", NManip::PtsDelete);
     EXPECT_NE(out.find("no data point left\n"), std::string::npos);
     ASSERT_EQ(files(), 3u);
@@ -137,7 +138,8 @@ TEST_F(ManipPts, MpdbKeepsEquidistantBlocks)
         {"3\n", {0, 0.5, 1.5, 2, 2.5}, {1.5, 2, 2.5}, "unselect 0 to 1\n", false},
         // only steps within a block count
         {"2\n", {0, 0.5, 1.5, 2, 2.5}, {0, 0.5, 1.5, 2}, "overhang 4 to 4\n", false},
-        {"3\n", {0, 1e-7, 2e-7, 3e-7}, {0, 1e-7, 2e-7}, "overhang 3 to 3\n", true},
+        // the tolerance is absolute, not relative to the step
+        {"4\n", {0, 1e-9, 3e-7, 4e-7}, {0, 1e-9, 3e-7, 4e-7}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
@@ -164,6 +166,18 @@ TEST_F(ManipPts, MpdbKeepsEquidistantBlocks)
         EXPECT_EQ(s.x.kind == CGrid::_LIN, c.linear);
         EXPECT_EQ(D(1)->lDoc.back(), "delete points unless x is equidistant...");
     }
+}
+
+TEST_F(ManipPts, MpdbToleranceIsAbsolute)
+{
+    // A step 5e-4 short of 1000 passes the grid's own relative test, not
+    // the block test.
+    add(support::MakeData({.name = "a",
+                           .grid = CGrid(V{0, 1000, 2000, 2999.9995}),
+                           .yf = [](unsigned, unsigned i, double) { return double(i); }}));
+    EXPECT_EQ(typed("2\n", NManip::PtsRetainEqui), "Block size [1] ? unselect 2 to 2\noverhang 3 to 3\n");
+    EXPECT_EQ(xs(D(1)->VS[0]), (V{0, 1000}));
+    EXPECT_EQ(D(1)->VS[0].y, (V{0, 1}));
 }
 
 TEST_F(ManipPts, MpdbBlockBelowOneQuits)
@@ -297,7 +311,10 @@ TEST_F(ManipPts, MpbRefusals)
         {{8}, "-\n", "Subscans start at entry numbers [-] ? ", 2},
         // an empty scan has no points to start at
         {{8, 0}, "2\n", "!! invalid limits\n", 3},
-        {{8, 3}, "5\n", "! invalid input: in list [5] list value [5] out of bounds (0 2) \n!! invalid limits\n", 3},
+        {{8, 3},
+         "5\n",
+         "! invalid input: in list [5] list value [5] out of bounds (0 2) \n!! invalid limits\n",
+         3},
         {{8, 3}, "6-*\n", "!! invalid limits\n", 3},
     };
     for (const Case& c : cases) {

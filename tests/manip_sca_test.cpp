@@ -322,7 +322,8 @@ TEST_F(ManipSca, MsxExchangesXWithTheLastZ)
 TEST_F(ManipSca, MsxTakesEachXOnceAndSkipsScansWithoutIt)
 {
     // one run (one z coordinate); scan 0 x 0 1 1, scan 1 x 2 1
-    COld in = support::MakeData({.name = "f", .ys = {{5, 6, 7}, {8, 9}}, .z = {CCoord("n", "")}, .zs = {{3}, {4}}});
+    COld in = support::MakeData(
+        {.name = "f", .ys = {{5, 6, 7}, {8, 9}}, .z = {CCoord("n", "")}, .zs = {{3}, {4}}});
     in.VS[0].x = CGrid(V{0, 1, 1});
     in.VS[1].x = CGrid(V{2, 1});
     add(in);
