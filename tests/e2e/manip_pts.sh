@@ -153,6 +153,14 @@ mpgw 3
 3.5	4.5
 5.5	4.5
 "
+  "mpgw 2: equal values have no spread, also after rounding
+fm 3 3 g
+oy (x==0)*(j+1)+(x==1)+(x==2)*0.7
+mpgw 2
+3|
+1.33333	0
+2.66667	0
+"
   "mpgw 4: a heavy record is spread over the groups it reaches
 fm 3 4 g
 oy (x==0)*(j+1)+(x==1)*(1+4*(j==0))+(x==2)*(j+1)
