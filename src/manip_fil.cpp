@@ -326,7 +326,7 @@ void HistoMake()
             }
             return NOlm::OpRes::Done;
         },
-        {.copies = true}, without_points);
+        {.over = NOlm::OpMode::Over::Ignored}, without_points);
     if (nan_values)
         std::printf("! %lu values that are not numbers counted nowhere\n", nan_values);
 }

@@ -304,7 +304,7 @@ void act(const ZTable& t, char action)
                 NManip::ScaExeMerge(fin, fout, BP);
             return NOlm::OpRes::Done;
         },
-        {.copies = true}, without_scans);
+        {.over = NOlm::OpMode::Over::Ignored}, without_scans);
 }
 
 // ---------------------------------------------------------------------------
@@ -523,7 +523,7 @@ void ZExchange()
                 permute_z(out, op.order(out->nZ()));
             return NOlm::OpRes::Done;
         },
-        {.copies = true});
+        {.over = NOlm::OpMode::Over::Ignored});
 }
 
 void ZDelete()
@@ -548,7 +548,7 @@ void ZDelete()
                 s.z = kept(s.z, keep);
             return NOlm::OpRes::Done;
         },
-        {.copies = true});
+        {.over = NOlm::OpMode::Over::Ignored});
 }
 
 } // namespace NManip

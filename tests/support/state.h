@@ -69,6 +69,8 @@ inline void ResetAnswers()
     NOperate::CalcCorrel_answers = {};
     NIntOld::Opr_answers = {};
     NFunctionalAC::Prep_answers = {};
+    NManip::pts_answers = {};
+    NManip::sca_answers = {};
     NCurve::GetPar_answers = {};
     NSpecial::SimulateTaks_answers = {};
     NManip::fil_answers = {};
