@@ -527,13 +527,24 @@ TEST_F(PlotTest, NewPlotCopiesTheHeader)
     EXPECT_NE(std::string::npos, out.find("! please define \\pshead\n")) << out;
     EXPECT_EQ(nullptr, NPlot::psout);
 
-    // A header that does not exist.
-    NRead::mmap.erase("pshead");
-    NRead::exemac("\\d pshead /nonexistent/head.ps");
-    CaptureStdout();
-    NPlot::Clear();
-    EXPECT_EQ("! command [cp -f /nonexistent/head.ps " + NPlot::ps_tmp + "] failed\n", GetCapturedStdout());
-    EXPECT_EQ(nullptr, NPlot::psout);
+    // A header that does not exist; one that is no regular file, refused
+    // without waiting on a fifo or copying a device without end.
+    support::ScratchDir dir("dualplot_test");
+    const std::string fifo = dir / "head.ps";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::pair<std::string, std::string> refused[] = {
+        {"/nonexistent/head.ps", ""},
+        {fifo, "! not a regular file: " + fifo + "\n"},
+        {"/dev/zero", "! not a regular file: /dev/zero\n"},
+    };
+    for (const auto& [path, why] : refused) {
+        NRead::mmap.erase("pshead");
+        NRead::exemac("\\d pshead " + path);
+        CaptureStdout();
+        NPlot::Clear();
+        EXPECT_EQ(why + "! command [cp -f " + path + " " + NPlot::ps_tmp + "] failed\n", GetCapturedStdout());
+        EXPECT_EQ(nullptr, NPlot::psout);
+    }
 
     NRead::mmap.erase("pshead");
     NRead::exemac("\\d pshead " + head);
