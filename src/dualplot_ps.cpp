@@ -183,7 +183,7 @@ void Clear()
         std::printf("! command [cp -f %s %s] failed\n", ps_header.c_str(), ps_tmp.c_str());
         return;
     }
-    if (FILE* chk = std::fopen(ps_tmp.c_str(), "r")) {
+    if (FILE* chk = mystd::fopen_regular(ps_tmp)) {
         std::fclose(chk);
     } else {
         std::printf("copy has not created %s\n", ps_tmp.c_str());
