@@ -15,6 +15,7 @@
 #include "edif.h"
 #include "file_io.h"
 #include "list.h"
+#include "manip.h"
 #include "mystd.h"
 #include "olm.h"
 #include "opr.h"
@@ -289,14 +290,14 @@ const Command kManipulations[] = {
     Exact("msb", nullptr),    // NManip::ScaBreak
     Exact("ms*", nullptr),    // NManip::ScaSpawn
     Exact("msx", nullptr),    // NManip::ScaExch
-    Exact("mzx", nullptr),    // NManip::ZExchange
-    Exact("mz-", nullptr),    // NManip::ZDelete
-    Exact("msz", nullptr),    // NManip::ScaZ
+    Exact("mzx", call<NManip::ZExchange>),
+    Exact("mz-", call<NManip::ZDelete>),
+    Exact("msz", call<NManip::ScaZ>),
     Exact("mso", nullptr),    // NManip::ScaSortByExpr
     Exact("msoz", nullptr),   // NManip::ScaSortByZ
-    Exact("mfj", nullptr),    // NManip::FilMerge
-    Exact("mfjp", nullptr),   // NManip::FilMergePointwise
-    Exact("mhm", nullptr),    // NManip::HistoMake
+    Exact("mfj", call<NManip::FilMerge>),
+    Exact("mfjp", call<NManip::FilMergePointwise>),
+    Exact("mhm", call<NManip::HistoMake>),
 };
 
 const char* const kHelpO =

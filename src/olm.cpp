@@ -314,7 +314,7 @@ COlo* as_file(CEle* e) { return e->P(); }
 template <class Iter, class Item, class Copy, class Op>
 bool operate(Iter& it, Copy copy, const Op& op, const OpMode& mode)
 {
-    const bool inplace = overwrite;
+    const bool inplace = overwrite && !mode.copies;
     if (!inplace)
         SelNew();
     bool all_done = true;

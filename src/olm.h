@@ -248,7 +248,8 @@ void OlfCopy();
 // Copy or change in place: the one loop of the operations that turn each
 // selected file into a changed one. Without the overwrite flag every result
 // is a new file and the results form the new selection; with it the
-// selected files themselves change and the selection stays.
+// selected files themselves change and the selection stays. Commands that
+// ignore the flag pass OpMode::copies and always work in copy mode.
 //
 //  1. The iterator over the selection is made, then, unless overwrite is
 //     set, SelNew starts the new selection (also when no file qualifies).
@@ -280,6 +281,8 @@ enum class OpRes { Done, Failed, Spoiled };
 struct OpMode {
     bool go_on = false;     // a failing file: go on with the next one (else stop)
     bool keep_mark = false; // copies keep the on-disk mark of their input
+    bool copies = false;    // copy mode whatever the overwrite flag (for the
+                            // commands that ignore the flag)
 };
 
 // The copy that out starts from in copy mode.
