@@ -646,6 +646,38 @@ TEST_F(PlotTest, BusyGnuplotGetsOnlyTheNewestPlot)
     EXPECT_TRUE(got == want);
 }
 
+// While gnuplot is busy with an earlier plot, the scans of a new one are
+// written and their plot command waits, built once gnuplot can take it:
+// gnuplot gets the newest list of all scans, and nothing between.
+TEST_F(PlotTest, BusyGnuplotGetsTheNewestListOfScans)
+{
+    FakeGnuplot gp;
+    NPlot::X.R = CRange(0, 2);
+    NPlot::Y.R = CRange(0, 2);
+    const std::string big = "plot " + std::string(100000, 'b');  // more than the pipe holds
+    CaptureStdout();
+    NPlot::gp_write(big);
+    const CGrid g(3, 0.0, 1.0);
+    const std::vector<double> y{0, 1, 2};
+    for (int k = 0; k < 3; ++k)
+        NPlot::Line(0, g, y, nullptr, "x", "y");
+    GetCapturedStdout();
+    const std::string d = NPlot::RunDir() + "/" + NPlot::User();
+    const std::string want = big + "\nplot [                   0:                   2] "
+                                   "[                   0:                   2] \"" +
+                             d + "-000.gnu\" notitle, \"" + d + "-001.gnu\" notitle, \"" + d +
+                             "-002.gnu\" notitle\n";
+    std::string got;
+    std::thread reader([&] { got = ReadBytes(gp.rd, want.size()); });
+    CaptureStdout();
+    NPlot::gp_flush();
+    reader.join();
+    GetCapturedStdout();
+    EXPECT_EQ(want.size(), got.size());
+    EXPECT_TRUE(got == want) << got.substr(big.size());
+    EXPECT_EQ("", gp.Read());  // and nothing after it
+}
+
 TEST_F(PlotTest, GnuplotGoneIsReportedOnceAndDoesNotKill)
 {
     FakeGnuplot gp;
