@@ -73,8 +73,11 @@ void LoadCoord(CCoord* c, const std::string& text, const std::string& lin)
     const size_t tab = rest.find('\t');
     if (tab != std::string::npos)
         rest.erase(tab, 1);
-    if (mystd::has_control(rest))
-        throw BadData("! tab or control character in name or unit [" + mystd::visible(lin) + "]\n");
+    if (mystd::has_control(rest)) {
+        const size_t shown = 100;
+        throw BadData("! tab or control character in name or unit [" + mystd::visible(lin.substr(0, shown)) +
+                      (lin.size() > shown ? "..." : "") + "]\n");
+    }
     c->load(text);
 }
 
