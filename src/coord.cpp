@@ -10,6 +10,7 @@
 #include "mystd.h"
 
 const char* CCoord::helptext = "a coordinate: <name> (<unit>)";
+const char* CCoord::control_message = "! names and units hold no tabs or other control characters\n";
 
 CCoord::CCoord(std::string nin, std::string uin) : name(std::move(nin)), unit(std::move(uin)) {}
 
@@ -92,7 +93,12 @@ char CoordDecode(const char* resp, CCoord* rval, const void* /*AP*/)
     nam.erase(last == std::string::npos ? 0 : last + 1);
     if (nam.empty())
         return 'h';
-    *rval = CCoord(nam, a.substr(open + 1, a.size() - open - 2));
+    std::string unit = a.substr(open + 1, a.size() - open - 2);
+    if (mystd::has_control(nam) || mystd::has_control(unit)) {
+        std::printf("%s", CCoord::control_message);
+        return 'h';
+    }
+    *rval = CCoord(std::move(nam), std::move(unit));
     return 'v';
 }
 

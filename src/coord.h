@@ -13,6 +13,9 @@ class CCoord {
     std::string unit;
 
     static const char* helptext; // "a coordinate: <name> (<unit>)"
+    // Printed when a typed name or unit holds a tab, a line end or another
+    // control character (mystd::has_control), which no data file carries.
+    static const char* control_message;
 
     CCoord(std::string nin, std::string uin);
     CCoord(const std::string* nin, const std::string* uin);
@@ -39,6 +42,8 @@ class CCoord {
 };
 
 // Decoder of a typed coordinate: 'v' (value in *rval), 'd' (default), 'h'.
+// A name or unit with a control character is refused ('h') after
+// CCoord::control_message, so that the question is asked again.
 char CoordDecode(const char* resp, CCoord* rval, const void* AP);
 
 // strg (mystd.h) of a coordinate gives str(); so does writing it to a stream.

@@ -107,6 +107,12 @@ bool run_dir_tried = false;
 pid_t gp_pid = -1;            // the gnuplot we started
 std::string gp_pending;       // command text gnuplot has not taken yet
 bool gp_stalled = false;      // the stall has been reported
+// The plot command of the current plot after its newest scan, while it
+// waits for gnuplot to take everything sent before: it names every data
+// file of the plot, so it is built only once gnuplot can take it, and a
+// plot of many scans costs as many builds as gnuplot takes plots.
+bool plot_due = false;
+std::string plot_ranges;      // the ranges of the due plot command
 bool cleanup_registered = false;
 
 void sleep_ms(int ms)
@@ -481,10 +487,46 @@ void Close()
 
 void Tekx() {}
 
+} // namespace NPlot
+
+namespace {
+
+// The due plot command goes behind the text gnuplot has not taken yet.
+void queue_due_plot()
+{
+    if (plot_due && !NPlot::gp_fnames.empty()) {
+        gp_pending += "plot ";
+        gp_pending += plot_ranges;
+        gp_pending += NPlot::gp_fnames;
+        gp_pending += '\n';
+    }
+    plot_due = false;
+}
+
+// The plot command after a new scan: sent at once when gnuplot has taken
+// everything before it, else due until then.
+void send_plot(const std::string& ranges)
+{
+    plot_ranges = ranges;
+    plot_due = NPlot::gp_fifo >= 0;
+    if (!plot_due)
+        return;
+    flush_pending(0);
+    if (gp_pending.empty()) {
+        plot_due = false;
+        NPlot::gp_write("plot " + plot_ranges + NPlot::gp_fnames);
+    }
+}
+
+} // namespace
+
+namespace NPlot {
+
 void gp_write(const std::string& cmd)
 {
     if (gp_fifo < 0)
         return;
+    queue_due_plot();
     if (cmd.rfind("plot ", 0) == 0) {
         // Every scan of a plot sends the whole plot anew. While gnuplot is
         // still busy with an earlier one, a newer plot supersedes the plot
@@ -513,8 +555,10 @@ void gp_write(const std::string& cmd)
 
 void gp_flush()
 {
-    if (gp_fifo >= 0)
-        flush_pending(gp_stalled ? stalled_wait_ms : write_wait_ms);
+    if (gp_fifo < 0)
+        return;
+    queue_due_plot();
+    flush_pending(gp_stalled ? stalled_wait_ms : write_wait_ms);
 }
 
 void Dialog()
@@ -584,6 +628,10 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
     if (lstyle < 0)
         gp_fnames += " with lines";
 
+    // The file of an earlier plot is removed rather than emptied: a file
+    // system may write an emptied and rewritten file out at once.
+    if (!dir.empty())
+        ::unlink(fname.c_str());
     FILE* df = dir.empty() ? nullptr : std::fopen(fname.c_str(), "w");
     if (!df) {
         std::printf("cannot save gnuplot data to %s", fname.c_str());
@@ -596,7 +644,7 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
     char ranges[128];
     std::snprintf(ranges, sizeof ranges, "[%20.12g:%20.12g] [%20.12g:%20.12g] ", X.R.inf, X.R.sup,
                   Y.R.inf, Y.R.sup);
-    gp_write("plot " + std::string(ranges) + gp_fnames);
+    send_plot(ranges);
 
     ps_scan(lstyle, x, y, kept, z, xco, yco);
 }

@@ -94,7 +94,11 @@ void Box();
 // One scan (lstyle 0: points) or curve (lstyle < 0: lines): filters the
 // points by the axis ranges, decimates by maxpoints, writes a data file,
 // sends the plot command naming all data files so far, and appends the
-// PostScript record. z holds the scan's z values (may be null).
+// PostScript record. z holds the scan's z values (may be null). While
+// gnuplot has not yet taken what was sent before, the plot command waits and
+// is built only once gnuplot can take it (the next command or gp_flush sends
+// it at the latest): a plot of many scans builds its command only as often
+// as gnuplot takes one, and never without gnuplot.
 void Line(int lstyle, const CGrid& x, const std::vector<double>& y,
           const std::vector<double>* z, const std::string& xco, const std::string& yco);
 // Appends the doc lines of a plotted file to ps_Doc.

@@ -80,12 +80,18 @@ std::string expand_home(const std::string& path)
     return home ? std::string(home) + path.substr(1) : path;
 }
 
-// Copies the file from into the file to (made or emptied); 0 or -1.
+// Copies the file from into the file to (made or emptied); 0 or -1. Only a
+// regular file is copied: a fifo or a device as the source is refused with
+// "! not a regular file: " and its name, without waiting on it.
 int copy_file(const std::string& from, const std::string& to)
 {
-    FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in)
+    std::string why;
+    FILE* in = mystd::fopen_regular(from, &why);
+    if (!in) {
+        if (why == mystd::not_regular)
+            std::printf("! not a regular file: %s\n", from.c_str());
         return -1;
+    }
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!out) {
@@ -177,7 +183,7 @@ void Clear()
         std::printf("! command [cp -f %s %s] failed\n", ps_header.c_str(), ps_tmp.c_str());
         return;
     }
-    if (FILE* chk = std::fopen(ps_tmp.c_str(), "r")) {
+    if (FILE* chk = mystd::fopen_regular(ps_tmp)) {
         std::fclose(chk);
     } else {
         std::printf("copy has not created %s\n", ps_tmp.c_str());

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +37,18 @@ namespace {
 
 // Whether text begins with a number ("%lg"); the number goes into *v.
 bool leading_number(const std::string& text, double* v) { return NNumRead::TextScan(text).Double(v); }
+
+// The name of a new file, asked until it holds no tab or other control
+// character, which the data files could not carry.
+std::string ask_file_name(const char* quest, const std::string& def)
+{
+    for (;;) {
+        std::string name = wask(quest, def);
+        if (!mystd::has_control(name))
+            return name;
+        std::printf("! file names hold no tabs or other control characters\n");
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Tables (ft, ftt, fts, ftts).
@@ -83,7 +94,8 @@ bool run_table_script(const std::string& script)
 
 // Reads a table into d: one scan per line, blocks separated by empty lines,
 // in multiblock mode each block opened by a header line of z values.
-// False after the header-length message (no file is to be made).
+// False after the header-length message or a line longer than
+// mystd::max_line (no file is to be made).
 bool read_table(FILE* fd, bool multiblock, COld* d)
 {
     int iblock = 0;          // increased at each block start and empty line
@@ -94,10 +106,15 @@ bool read_table(FILE* fd, bool multiblock, COld* d)
     std::string line;
     for (;;) {
         // A last line without line end is a line like any other.
-        const bool last = mystd::freadln(fd, &line) < 0;
+        const int got = mystd::freadln(fd, &line, mystd::max_line);
+        ++lineno;
+        if (got == -2) {
+            std::printf("! line %d of the table is longer than %zu characters\n", lineno, mystd::max_line);
+            return false;
+        }
+        const bool last = got < 0;
         if (last && line.empty())
             break;
-        ++lineno;
 
         if (line.compare(0, 4, "#rpa") == 0) {
             std::string rest = line.substr(4);
@@ -106,8 +123,9 @@ bool read_table(FILE* fd, bool multiblock, COld* d)
             mystd::string_extract_word(rest, &word, &num);
             double v = 0;
             // The value is read even without a name, so that its message
-            // comes first; a name is needed all the same.
-            if (mystd::any2dbl(num, &v) != 0 || word.empty())
+            // comes first; a name is needed all the same, and one that no
+            // data file could carry is refused.
+            if (mystd::any2dbl(num, &v) != 0 || word.empty() || mystd::has_control(word))
                 std::printf("invalid parameter line [%s]\n", line.c_str());
             else
                 d->RPar.emplace_back(word, "", v);
@@ -216,7 +234,7 @@ bool read_row(const std::string& text, unsigned ncol, std::vector<double>* V, co
 // The name and the coordinates of the new file.
 void ask_names(ReadInRun* r)
 {
-    r->name = wask("Save as", last.fnam);
+    r->name = ask_file_name("Save as", last.fnam);
     last.xco.Ask("x", 1, last.xco);
     last.yco.Ask("y", 1, last.yco);
     std::printf("if there is only one scan, answer \"\\\" to the following:\n");
@@ -485,7 +503,7 @@ void MakeGrid()
     M.fnam = "grid" + strg(M.ni);
     if (M.nj > 1)
         M.fnam += "x" + strg(M.nj);
-    const std::string name = wask("Save as", M.fnam);
+    const std::string name = ask_file_name("Save as", M.fnam);
 
     try {
         COld d;
@@ -527,10 +545,13 @@ void ReadTab(bool multiblock, bool fromscript)
     } else {
         fname = wask("Read tab from file");
     }
-    FilePtr fd(std::fopen(fname.c_str(), "r"));
-    struct stat st;
-    if (!fd || fstat(fileno(fd.get()), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::printf("! cannot open file %s\n", fname.c_str());
+    // A fifo or a device (also one that a script left) is refused without
+    // waiting on it.
+    std::string why;
+    FilePtr fd(mystd::fopen_regular(fname, &why));
+    if (!fd) {
+        std::printf("! cannot open file %s%s\n", fname.c_str(),
+                    why == mystd::not_regular ? ": not a regular file" : "");
         return;
     }
 

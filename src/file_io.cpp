@@ -53,6 +53,34 @@ int HeadLine(NNumRead::FileScan& in, char lab[4], unsigned* n)
 
 std::string Label(const char lab[4]) { return std::string(lab, 4); }
 
+// The next line as FileScan::Line gives it; a line beyond the bound of the
+// readers is refused.
+int ReadLine(NNumRead::FileScan& in, std::string* s)
+{
+    const int r = in.Line(s);
+    if (r == -2)
+        throw BadData("line longer than " + strg(mystd::max_line) + " characters");
+    return r;
+}
+
+// The tab form of a coordinate (name, tab, unit) into *c, from the a01 line
+// lin. A second tab or another control character could not have been
+// written by the a01 writer and would be lost or carried into a writer that
+// cannot hold it: the file is refused.
+void LoadCoord(CCoord* c, const std::string& text, const std::string& lin)
+{
+    std::string rest = text;
+    const size_t tab = rest.find('\t');
+    if (tab != std::string::npos)
+        rest.erase(tab, 1);
+    if (mystd::has_control(rest)) {
+        const size_t shown = 100;
+        throw BadData("! tab or control character in name or unit [" + mystd::visible(lin.substr(0, shown)) +
+                      (lin.size() > shown ? "..." : "") + "]\n");
+    }
+    c->load(text);
+}
+
 void ReadScan01(NNumRead::FileScan& in, CScan* sout, int nz)
 {
     sout->Clear();
@@ -102,7 +130,7 @@ void ReadScan01(NNumRead::FileScan& in, CScan* sout, int nz)
 // read as one word, so that a wide value neither loses digits nor runs into
 // the name; nan and inf, which the writer produces too, are read as well.
 // 0, or nonzero when there is no value.
-int ReadParam(const std::string& v, CParam* p)
+int ReadParam(const std::string& v, CParam* p, const std::string& lin)
 {
     const size_t b = v.find_first_not_of(" \t");
     if (b == std::string::npos || b >= 20)
@@ -122,7 +150,7 @@ int ReadParam(const std::string& v, CParam* p)
     }
     p->val = d;
     const size_t c = std::max<size_t>(21, e + 1);
-    p->Co.load(v.size() > c ? v.substr(c) : std::string());
+    LoadCoord(&p->Co, v.size() > c ? v.substr(c) : std::string(), lin);
     return 0;
 }
 
@@ -133,12 +161,12 @@ void Read01(NNumRead::FileScan& in, const std::string& flong)
     f.name = fshort;
     std::string lin;
 
-    if (in.Line(&lin) < 1)
+    if (ReadLine(in, &lin) < 1)
         throw BadData("file empty or starting with empty line");
     if (lin != "ASCII-01 KMo")
         throw BadData(".a01 file starts with illegal header [" + lin + "]");
 
-    if (in.Line(&lin) < 1 || lin.size() < 5 || lin.compare(0, 4, "typ "))
+    if (ReadLine(in, &lin) < 1 || lin.size() < 5 || lin.compare(0, 4, "typ "))
         throw BadData("no valid typ line");
     const std::string typ = lin.substr(4);
     if (typ == "C")
@@ -148,7 +176,7 @@ void Read01(NNumRead::FileScan& in, const std::string& flong)
 
     CScan sc;
     for (;;) {
-        if (in.Line(&lin) == -1)
+        if (ReadLine(in, &lin) == -1)
             throw BadData("unexpected end-of-file");
         if (lin == "eof")
             break;
@@ -163,9 +191,9 @@ void Read01(NNumRead::FileScan& in, const std::string& flong)
         } else if (key == "doc ") {
             f.lDoc.push_back(val);
         } else if (key == "x   ") {
-            f.xco.load(val);
+            LoadCoord(&f.xco, val, lin);
         } else if (key == "y   ") {
-            f.yco.load(val);
+            LoadCoord(&f.yco, val, lin);
         } else if (lin[0] == 'z') {
             // The index is read as a whole number (the writer's "z%-2u "
             // makes labels longer than four characters from index 100 on);
@@ -191,10 +219,10 @@ void Read01(NNumRead::FileScan& in, const std::string& flong)
                 ++at;
             at = std::max<size_t>(at, 4);
             f.ZCo.emplace_back();
-            f.ZCo.back().load(at < lin.size() ? lin.substr(at) : std::string());
+            LoadCoord(&f.ZCo.back(), at < lin.size() ? lin.substr(at) : std::string(), lin);
         } else if (key == "rpa ") {
             f.RPar.emplace_back();
-            if (ReadParam(val, &f.RPar.back()))
+            if (ReadParam(val, &f.RPar.back(), lin))
                 throw BadData("! invalid rpa line\n");
         } else if (key == "#j  ") {
             unsigned nj;
@@ -229,6 +257,15 @@ std::string Cols(const std::string& s, size_t from, size_t n = std::string::npos
     return from < s.size() ? s.substr(from, n) : std::string();
 }
 
+// A name and unit cut from the columns of an i96 line; what holds a tab or
+// another control character is refused (what names the line).
+CCoord Named(std::string name, std::string unit, const char* what)
+{
+    if (mystd::has_control(name) || mystd::has_control(unit))
+        throw BadData(std::string("tab or control character in ") + what);
+    return CCoord(std::move(name), std::move(unit));
+}
+
 void Read96(NNumRead::FileScan& in, const std::string& flong)
 {
     const std::string fshort = ShortName(flong);
@@ -239,12 +276,12 @@ void Read96(NNumRead::FileScan& in, const std::string& flong)
     // Reads the next line; true when it is not empty, at least `min` long and
     // begins with head.
     auto next = [&](size_t min, const char* head) {
-        r = in.Line(&lin);
+        r = ReadLine(in, &lin);
         return r >= 1 && lin.size() >= min && Begins(lin, head);
     };
 
     // line 1
-    if (in.Line(&lin) < 1)
+    if (ReadLine(in, &lin) < 1)
         throw BadData("file empty or starting with empty line");
     if (lin != "ASCII-96")
         throw BadData(".i96 file starts with illegal header [" + lin + "]");
@@ -274,17 +311,17 @@ void Read96(NNumRead::FileScan& in, const std::string& flong)
         throw BadData("entry ?cu not found in block 3");
     if (!next(24, "@fixed"))
         throw BadData("entry '@fixed' not found in block 3");
-    while (in.Line(&lin) >= 1 && !(lin.size() >= 6 && Begins(lin, "&eob 3")))
+    while (ReadLine(in, &lin) >= 1 && !(lin.size() >= 6 && Begins(lin, "&eob 3")))
         ;
 
     // block 4: numeric parameters
     if (!next(16, "(a24,a24,g20.10)"))
         throw BadData(r < 1 ? "missed &eob 3" : "no valid intro to block 4");
-    while ((r = in.Line(&lin)) >= 1 && lin.size() >= 48 && !Begins(lin, "&eob")) {
+    while ((r = ReadLine(in, &lin)) >= 1 && lin.size() >= 48 && !Begins(lin, "&eob")) {
         double v;
         if (!NNumRead::TextScan(std::string_view(lin).substr(48)).Double(&v))
             throw BadData("no real value in rpar line");
-        f.RPar.emplace_back(lin.substr(0, 24), lin.substr(24, 24), v);
+        f.RPar.emplace_back(Named(lin.substr(0, 24), lin.substr(24, 24), "rpar line"), v);
     }
     if (r < 1 || !Begins(lin, "&eob 4"))
         throw BadData("no valid eob 4");
@@ -294,31 +331,31 @@ void Read96(NNumRead::FileScan& in, const std::string& flong)
         throw BadData("no valid intro to block 5");
     if (!next(28, "x"))
         throw BadData("no x coordinate");
-    f.xco = CCoord(lin.substr(4, 24), Cols(lin, 28, 24));
+    f.xco = Named(lin.substr(4, 24), Cols(lin, 28, 24), "x coordinate");
     if (!next(28, "y"))
         throw BadData("no y coordinate");
-    f.yco = CCoord(lin.substr(4, 24), Cols(lin, 28, 24));
+    f.yco = Named(lin.substr(4, 24), Cols(lin, 28, 24), "y coordinate");
     if (!next(28, "z"))
         throw BadData("no z coordinate");
-    f.ZCo.emplace_back(lin.substr(4, 24), Cols(lin, 28, 24));
+    f.ZCo.push_back(Named(lin.substr(4, 24), Cols(lin, 28, 24), "z coordinate"));
     if (!next(6, "&eob 5"))
         throw BadData("no valid eob 5");
 
     // block 6: text lines
     if (!next(5, "(a80)"))
         throw BadData("no valid intro to block 6");
-    while ((r = in.Line(&lin)) >= 1 && !Begins(lin, "&eob 6"))
+    while ((r = ReadLine(in, &lin)) >= 1 && !Begins(lin, "&eob 6"))
         f.lDoc.push_back(lin);
 
     // block 7: the spectra
-    if (in.Line(&lin) < 1)
+    if (ReadLine(in, &lin) < 1)
         throw BadData("missed &eob 6");
     for (int k = 0; k < 2; ++k)
-        if (in.Line(&lin) < 1)
+        if (ReadLine(in, &lin) < 1)
             throw BadData("no valid intro to block 7");
     int nspec = 0, second;
     {
-        if (in.Line(&lin) < 1)
+        if (ReadLine(in, &lin) < 1)
             throw BadData("no nspec or 2nd arg in intro to block 7");
         NNumRead::TextScan c(lin);
         if (!c.Int(&nspec) || !c.Int(&second))
@@ -332,7 +369,7 @@ void Read96(NNumRead::FileScan& in, const std::string& flong)
         int npts;
         double z;
         {
-            if (in.Line(&lin) < 1)
+            if (ReadLine(in, &lin) < 1)
                 throw BadData("no valid header in spectrum");
             NNumRead::TextScan h(lin);
             if (!h.Int(&npts) || !h.Double(&z))
@@ -342,7 +379,7 @@ void Read96(NNumRead::FileScan& in, const std::string& flong)
         sc.z.push_back(z);
         for (long long i = 0; i < npts; ++i) {
             double x, y, w;
-            if (in.Line(&lin) < 1)
+            if (ReadLine(in, &lin) < 1)
                 throw BadData("bad data line");
             NNumRead::TextScan d(lin);
             if (!d.Double(&x) || !d.Double(&y) || !d.Double(&w))
@@ -367,19 +404,19 @@ namespace NFileIO {
 
 void Load_01(FILE* F_in, std::string flong)
 {
-    NNumRead::FileScan in(F_in);
+    NNumRead::FileScan in(F_in, mystd::max_line);
     Read01(in, flong);
 }
 
 void LoadScan_01(FILE* F_in, CScan* sout, int nz)
 {
-    NNumRead::FileScan in(F_in);
+    NNumRead::FileScan in(F_in, mystd::max_line);
     ReadScan01(in, sout, nz);
 }
 
 void Load_96(FILE* F_in, std::string flong)
 {
-    NNumRead::FileScan in(F_in);
+    NNumRead::FileScan in(F_in, mystd::max_line);
     Read96(in, flong);
 }
 
@@ -414,9 +451,12 @@ void Load()
     for (const std::string& name : flong) {
         std::unique_ptr<FILE, FileCloser> F;
         try {
-            F.reset(std::fopen(name.c_str(), "r"));
+            // A fifo or a device is refused without waiting on it.
+            std::string why;
+            F.reset(mystd::fopen_regular(name, &why));
             if (!F)
-                throw BadInput("cannot open file " + name);
+                throw BadInput("cannot open file " + name +
+                               (why == mystd::not_regular ? ": " + why : std::string()));
             std::printf(".. loading file %s\n", name.c_str());
             std::string ext;
             mystd::fname_divide(name, nullptr, nullptr, &ext);

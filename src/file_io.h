@@ -7,6 +7,13 @@
 // the YAML structure of the file and adds nothing. Malformed a01 and i96
 // content is refused with BadData (myexception.h); the load command reports
 // it per file and goes on with the next one.
+//
+// Only regular files are read: a fifo, a device or a directory is refused at
+// once ("! cannot open file NAME: not a regular file"), and so is a line
+// longer than mystd::max_line (16 MiB; "!! line longer than 16777216
+// characters"). Names and units that hold a tab (beyond the one between name
+// and unit of an a01 line) or another control character are refused too:
+// no writer could carry them.
 #pragma once
 
 #include <cstdio>

@@ -263,18 +263,60 @@ FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char*
         return nullptr;
     if (fname)
         *fname = flong[0];
+    // A file to be read is opened as every named file is read.
+    if (std::strcmp(mod, "r") == 0 || std::strcmp(mod, "rb") == 0)
+        return fopen_regular(flong[0]);
     return std::fopen(flong[0].c_str(), mod);
 }
 
-int freadln(FILE* fd, std::string* s)
+int freadln(FILE* fd, std::string* s) { return freadln(fd, s, std::string::npos); }
+
+int freadln(FILE* fd, std::string* s, std::size_t max)
 {
     s->clear();
     flockfile(fd);
     int c;
-    while ((c = getc_unlocked(fd)) != EOF && c != '\n')
+    while ((c = getc_unlocked(fd)) != EOF && c != '\n') {
+        if (s->size() == max) {
+            ungetc(c, fd);
+            funlockfile(fd);
+            return -2;
+        }
         s->push_back(static_cast<char>(c));
+    }
     funlockfile(fd);
     return c == EOF ? -1 : static_cast<int>(s->size());
+}
+
+bool has_control(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return true;
+    return false;
+}
+
+std::string visible(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (const char c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 32 && u != 127) {
+            out += c;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", u);
+            out += b;
+        }
+    }
+    return out;
 }
 
 int freadln(std::istream* f, std::string* s)

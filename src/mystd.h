@@ -93,7 +93,8 @@ int glob_file_list(std::string text, std::string pre, std::string ext,
 int glob_one_file(std::string text, std::string pre, std::string ext, std::string* fname);
 
 // Opens the one file the pattern matches (fname gets its name); null when
-// there is no match, several matches, or the file cannot be opened.
+// there is no match, several matches, or the file cannot be opened. For
+// reading (mode "r" or "rb") it opens through fopen_regular.
 FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char* mod,
                  std::string* fname);
 
@@ -107,11 +108,40 @@ FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char*
 // directory" ...). Prints nothing: each reader words its own message.
 FILE* fopen_regular(const std::string& path, std::string* why = nullptr);
 
+// The reason fopen_regular gives for a fifo, a device, a directory or a
+// socket.
+inline constexpr const char* not_regular = "not a regular file";
+
 // Reads one line into s (newline consumed, not stored).  Returns the length, or
 // -1 at the end of input (s then holds the characters of an unterminated last
 // line).
 int freadln(FILE* fd, std::string* s);
 int freadln(std::istream* f, std::string* s);
+
+// The longest line that the readers of named files and of the standard input
+// take: 16 MiB (16777216 characters). The a01 and i96 readers, the table
+// reader, the include files of the macro engine and the input channel refuse
+// a longer line with a message, so that a file or a stream without line ends
+// cannot fill the memory.
+inline constexpr std::size_t max_line = std::size_t(1) << 24;
+
+// freadln with a bound: the same for a line of at most max characters; -2
+// when the line is longer (s then holds its first max characters, and the
+// rest of the line is left unread).
+int freadln(FILE* fd, std::string* s, std::size_t max);
+
+// ---------------------------------------------------------------------------
+// Texts that the data files carry.
+
+// Whether s holds a tab, a line end or another control character (a byte
+// below 32, or 127). Names and units of coordinates and parameters never hold
+// one: the a01 writer separates name and unit by a tab and ends each line,
+// and a text with a control character is typed by mistake.
+bool has_control(std::string_view s);
+
+// s with each control character shown as an escape (\t, \n, \r, \xNN), for
+// messages about such texts.
+std::string visible(std::string_view s);
 
 // ---------------------------------------------------------------------------
 // Numbers.

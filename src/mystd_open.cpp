@@ -25,7 +25,7 @@ FILE* fopen_regular(const std::string& path, std::string* why)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         if (why)
-            *why = "not a regular file";
+            *why = not_regular;
         return nullptr;
     }
     // Reads of a regular file never block; the flag is cleared all the same,

@@ -357,7 +357,7 @@ DoublesRead ReadDoubles(const char* b, const char* e, std::vector<double>* out, 
 // ---------------------------------------------------------------------------
 // A file read in large chunks.
 
-FileScan::FileScan(FILE* f) : f_(f)
+FileScan::FileScan(FILE* f, std::size_t max_line) : f_(f), max_(max_line)
 {
     start_ = std::ftell(f_);
     struct stat st;
@@ -378,15 +378,26 @@ int FileScan::Line(std::string* s)
         if (pos_ == len_ && !Fill(1))
             return -1;
         const char* b = buf_.data() + pos_;
-        const void* nl = std::memchr(b, '\n', len_ - pos_);
+        const std::size_t room = max_ - s->size();
+        const std::size_t look = std::min(len_ - pos_, room);
+        const void* nl = std::memchr(b, '\n', look);
         if (nl) {
             const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
             s->append(b, n);
             pos_ += n + 1;
             return static_cast<int>(std::min<std::size_t>(s->size(), INT_MAX));
         }
-        s->append(b, len_ - pos_);
-        pos_ = len_;
+        s->append(b, look);
+        pos_ += look;
+        // Full up to the bound: the line must end right here.
+        if (look == room) {
+            if (pos_ == len_ && !Fill(1))
+                return -1;
+            if (buf_[pos_] != '\n')
+                return -2;
+            ++pos_;
+            return static_cast<int>(std::min<std::size_t>(s->size(), INT_MAX));
+        }
     }
 }
 

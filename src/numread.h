@@ -248,15 +248,22 @@ inline DoublesRead ReadDoubles(std::string_view text, std::vector<double>* out)
 // conversions as fscanf's. When the file can seek, its position is set back
 // to just after what was read when the FileScan goes, so that a caller sees
 // the file as if read by stdio. The file is never closed here.
+//
+// max_line bounds what is held at once: a line longer than it is refused
+// (Line gives -2), and so is a number whose text is longer (no number
+// there), so that a file without line ends or white space cannot fill the
+// memory.
 class FileScan {
   public:
-    explicit FileScan(FILE* f);
+    explicit FileScan(FILE* f, std::size_t max_line = static_cast<std::size_t>(-1));
     ~FileScan();
     FileScan(const FileScan&) = delete;
     FileScan& operator=(const FileScan&) = delete;
 
     // One line into *s without its newline: its length (at most INT_MAX),
-    // or -1 at the end of input (*s then holds an unterminated last line).
+    // or -1 at the end of input (*s then holds an unterminated last line),
+    // or -2 for a line longer than max_line (*s then holds its first
+    // max_line characters, and the rest is not read).
     int Line(std::string* s);
 
     // Skips white space; false at the end of input.
@@ -310,9 +317,13 @@ class FileScan {
             const char* e = buf_.data() + len_;
             const Conv c = scan(b, e, v);
             // A number that runs into the end of the buffer may go on in the
-            // next chunk: fetch more and read it again.
+            // next chunk: fetch more and read it again, up to the bound.
             if (c.stop == e && !eof_) {
-                Fill(2 * (len_ - pos_) + kChunk);
+                if (len_ - pos_ > max_)
+                    return 0;
+                // never more than one byte beyond the bound
+                const std::size_t want = 2 * (len_ - pos_) + kChunk;
+                Fill(want <= max_ ? want : max_ + 1);
                 continue;
             }
             pos_ += c.stop - b;
@@ -329,6 +340,7 @@ class FileScan {
     static constexpr std::size_t kChunk = std::size_t(1) << 20;
 
     FILE* f_;
+    std::size_t max_;              // the longest line or number taken
     long start_ = -1;              // file position when the reader was made
     unsigned long long left_ = 0;  // bytes from there to the end, when known
     std::vector<char> buf_;

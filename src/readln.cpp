@@ -1,10 +1,8 @@
 // The input channel and the macro engine.
 #include "readln.h"
 
-#include <fcntl.h>
 #include <readline/history.h>
 #include <readline/readline.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,30 +65,35 @@ bool reading_terminal()
 }
 
 // One line of a non-terminal input without its newline; false at the end.
-// A last line without a newline still counts as a line.
+// A last line without a newline still counts as a line. A line longer than
+// mystd::max_line is dropped with a message, and the next one is read.
 bool read_plain_line(std::string* line)
 {
     if (source)
         return static_cast<bool>(std::getline(*source, *line));
-    char* buf = nullptr;
-    std::size_t cap = 0;
-    ssize_t n;
+    line->clear();
+    bool dropping = false;
+    std::string part;
     for (;;) {
         errno = 0;
-        n = ::getline(&buf, &cap, stdin);
-        if (n >= 0 || errno != EINTR)
-            break;
-        std::clearerr(stdin);
+        const int n = mystd::freadln(stdin, &part, mystd::max_line - line->size());
+        if (!dropping)
+            line->append(part);
+        if (n == -2 || (dropping && n >= 0)) {
+            if (!dropping)
+                std::printf("! input line longer than %zu characters dropped\n", mystd::max_line);
+            dropping = n == -2;
+            line->clear();
+            continue;
+        }
+        if (n >= 0)
+            return true;
+        if (std::ferror(stdin) && errno == EINTR) {
+            std::clearerr(stdin);
+            continue;
+        }
+        return !line->empty();
     }
-    if (n < 0) {
-        std::free(buf);
-        return false;
-    }
-    if (n > 0 && buf[n - 1] == '\n')
-        --n;
-    line->assign(buf, static_cast<std::size_t>(n));
-    std::free(buf);
-    return true;
 }
 
 // Makes the next line current: the terminal's when nothing is pending, else
@@ -403,34 +406,33 @@ std::string mac_incl(std::string r)
         return rest;
     }
 
-    // Opened without waiting, so that a fifo cannot hang the program; only
-    // a regular file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    // Only a regular file is read, so that a fifo or a device cannot hang
+    // the program.
+    std::string why;
+    FILE* f = mystd::fopen_regular(path, &why);
+    if (!f) {
+        put(why == mystd::not_regular ? "!! not a regular file, cannot include [" + path + "]\n"
+                                        : "!! cannot open include file [" + path + "]\n");
+        return rest;
+    }
+    // The file as it is, line by line, each line within the bound.
+    std::string contents, line;
+    int n;
+    while ((n = mystd::freadln(f, &line, mystd::max_line)) >= 0) {
+        contents += line;
+        contents += '\n';
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (n == -2) {
+        put("!! line longer than " + strg(mystd::max_line) + " characters, cannot include [" + path + "]\n");
+        return rest;
+    }
+    if (failed) {
         put("!! cannot open include file [" + path + "]\n");
         return rest;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        put("!! not a regular file, cannot include [" + path + "]\n");
-        return rest;
-    }
-    std::string contents;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            contents.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            put("!! cannot open include file [" + path + "]\n");
-            return rest;
-        }
-    }
-    ::close(fd);
+    contents += line;
     included_length = contents.size();
     return contents + rest;
 }

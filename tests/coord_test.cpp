@@ -92,10 +92,13 @@ TEST(CoordTest, DecodeAnswers)
         {" (meV)", 'h', nullptr, nullptr},
         {"(meV)", 'h', nullptr, nullptr},
         {"a b))", 'h', nullptr, nullptr},
+        {"\xc2\xb5 (\xc2\xb5s)", 'v', "\xc2\xb5", "\xc2\xb5s"},
     };
     for (const Case& c : cases) {
         CCoord r("keep", "keep");
+        support::Captured cap;
         EXPECT_EQ(CoordDecode(c.in, &r, nullptr), c.code) << c.in;
+        EXPECT_EQ(cap.out(), "") << c.in;
         if (c.code == 'v') {
             EXPECT_EQ(r.name, c.name) << c.in;
             EXPECT_EQ(r.unit, c.unit) << c.in;
@@ -121,6 +124,29 @@ TEST(CoordTest, AskRefusesBareNameAndTakesDefault)
               std::string::npos)
         << out;
     EXPECT_NE(out.find("y coordinate [cts] ? "), std::string::npos) << out;
+}
+
+// No tab, line end or other control character in a name or unit: the a01
+// writer could not carry it.
+TEST(CoordTest, DecodeRefusesControlCharacters)
+{
+    for (const char* in : {"x (u\tv)", "a\tb (u)", "x (\r)", "x\x7f (u)", "\x1b[1mx (u)"}) {
+        CCoord r("keep", "keep");
+        support::Captured cap;
+        EXPECT_EQ(CoordDecode(in, &r, nullptr), 'h') << in;
+        EXPECT_EQ(cap.out(), CCoord::control_message) << in;
+        EXPECT_EQ(r, CCoord("keep", "keep")) << in;
+    }
+}
+
+TEST(CoordTest, AskAsksAgainAfterAControlCharacter)
+{
+    CCoord got;
+    const std::string out = support::Dialogue("x (u\tv)\nx (u v)\n", [&] { got.Ask("x coordinate", 0, CCoord()); }).out;
+    EXPECT_EQ(got, CCoord("x", "u v"));
+    EXPECT_NE(out.find(std::string(CCoord::control_message) + "-> please enter a coordinate: <name> (<unit>)"),
+              std::string::npos)
+        << out;
 }
 
 TEST(ParamTest, TextForm)

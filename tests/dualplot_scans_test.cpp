@@ -43,7 +43,6 @@ double PlotSeconds(unsigned earlier, unsigned n)
 // what one added to an empty plot costs.
 TEST(PlotManyScans, AScanCostsTheSameInALargePlot)
 {
-    GTEST_SKIP() << "known fault: each scan rebuilds the plot command of all scans so far";
     PlotSeconds(0, 200);  // the data files exist from here on
     const double empty = PlotSeconds(0, 200);
     const double large = PlotSeconds(300000, 200);

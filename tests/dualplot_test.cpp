@@ -527,13 +527,24 @@ TEST_F(PlotTest, NewPlotCopiesTheHeader)
     EXPECT_NE(std::string::npos, out.find("! please define \\pshead\n")) << out;
     EXPECT_EQ(nullptr, NPlot::psout);
 
-    // A header that does not exist.
-    NRead::mmap.erase("pshead");
-    NRead::exemac("\\d pshead /nonexistent/head.ps");
-    CaptureStdout();
-    NPlot::Clear();
-    EXPECT_EQ("! command [cp -f /nonexistent/head.ps " + NPlot::ps_tmp + "] failed\n", GetCapturedStdout());
-    EXPECT_EQ(nullptr, NPlot::psout);
+    // A header that does not exist; one that is no regular file, refused
+    // without waiting on a fifo or copying a device without end.
+    support::ScratchDir dir("dualplot_test");
+    const std::string fifo = dir / "head.ps";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::pair<std::string, std::string> refused[] = {
+        {"/nonexistent/head.ps", ""},
+        {fifo, "! not a regular file: " + fifo + "\n"},
+        {"/dev/zero", "! not a regular file: /dev/zero\n"},
+    };
+    for (const auto& [path, why] : refused) {
+        NRead::mmap.erase("pshead");
+        NRead::exemac("\\d pshead " + path);
+        CaptureStdout();
+        NPlot::Clear();
+        EXPECT_EQ(why + "! command [cp -f " + path + " " + NPlot::ps_tmp + "] failed\n", GetCapturedStdout());
+        EXPECT_EQ(nullptr, NPlot::psout);
+    }
 
     NRead::mmap.erase("pshead");
     NRead::exemac("\\d pshead " + head);
@@ -633,6 +644,38 @@ TEST_F(PlotTest, BusyGnuplotGetsOnlyTheNewestPlot)
     EXPECT_EQ("", GetCapturedStdout());
     EXPECT_EQ(want.size(), got.size());
     EXPECT_TRUE(got == want);
+}
+
+// While gnuplot is busy with an earlier plot, the scans of a new one are
+// written and their plot command waits, built once gnuplot can take it:
+// gnuplot gets the newest list of all scans, and nothing between.
+TEST_F(PlotTest, BusyGnuplotGetsTheNewestListOfScans)
+{
+    FakeGnuplot gp;
+    NPlot::X.R = CRange(0, 2);
+    NPlot::Y.R = CRange(0, 2);
+    const std::string big = "plot " + std::string(100000, 'b');  // more than the pipe holds
+    CaptureStdout();
+    NPlot::gp_write(big);
+    const CGrid g(3, 0.0, 1.0);
+    const std::vector<double> y{0, 1, 2};
+    for (int k = 0; k < 3; ++k)
+        NPlot::Line(0, g, y, nullptr, "x", "y");
+    GetCapturedStdout();
+    const std::string d = NPlot::RunDir() + "/" + NPlot::User();
+    const std::string want = big + "\nplot [                   0:                   2] "
+                                   "[                   0:                   2] \"" +
+                             d + "-000.gnu\" notitle, \"" + d + "-001.gnu\" notitle, \"" + d +
+                             "-002.gnu\" notitle\n";
+    std::string got;
+    std::thread reader([&] { got = ReadBytes(gp.rd, want.size()); });
+    CaptureStdout();
+    NPlot::gp_flush();
+    reader.join();
+    GetCapturedStdout();
+    EXPECT_EQ(want.size(), got.size());
+    EXPECT_TRUE(got == want) << got.substr(big.size());
+    EXPECT_EQ("", gp.Read());  // and nothing after it
 }
 
 TEST_F(PlotTest, GnuplotGoneIsReportedOnceAndDoesNotKill)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,41 @@ TEST_F(Edif, EditCoordInPlaceClearsTheDiskMark)
         EXPECT_EQ(P(k)->ZCo[0], CCoord("temp", "K"));
         EXPECT_FALSE(P(k)->as_on_disk) << k;
         EXPECT_EQ(P(k)->lDoc.back(), "coordinate z0 renamed from T (K) into temp (K)");
+    }
+}
+
+// Every question for a name or unit asks again when the answer holds a tab
+// or another control character, which no data file could carry; so does
+// the question for the name of a new file.
+TEST_F(Edif, NamesWithControlCharactersAreAskedAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> dialogue;
+        std::string typed;
+        std::function<void()> check;
+        const char* message;
+    };
+    const std::string file_message = "! file names hold no tabs or other control characters\n";
+    const Case cases[] = {
+        {"ecx", [] { NEdif::EditCoord("x"); }, "x (u\tv)\nx (u v)\n",
+         [] { EXPECT_EQ(P(1)->xco, CCoord("x", "u v")); }, CCoord::control_message},
+        {"en", NEdif::EditNumpar, "a\nT\t1 (K)\nT1 (K)\n5\nq\n",
+         [] { EXPECT_EQ(P(0)->RPar.at(0).Co, CCoord("T1", "K")); }, CCoord::control_message},
+        {"fr coordinate", NEdif::ReadIn, "p\nt (s\x01)\nt (s)\nn ()\n\\\n3\n0 1\n\n",
+         [] { EXPECT_EQ(P(1)->xco, CCoord("t", "s")); }, CCoord::control_message},
+        {"fr name", NEdif::ReadIn, "p\x01q\npq\nt (s)\nn ()\n\\\n3\n0 1\n\n",
+         [] { EXPECT_EQ(P(1)->name, "pq"); }, file_message.c_str()},
+        {"fm name", NEdif::MakeGrid, "2\n1\n`g\tx`\ng\n", [] { EXPECT_EQ(P(1)->name, "g"); },
+         file_message.c_str()},
+    };
+    for (const Case& c : cases) {
+        reset();
+        add(data_file("a", 1, 2));
+        select("0");
+        const std::string out = run(c.dialogue, c.typed);
+        EXPECT_TRUE(has(out, c.message)) << c.what << "\n" << out;
+        c.check();
     }
 }
 
@@ -475,6 +511,8 @@ TEST_F(EdifTable, ReadTabLineRules)
          "expecting double, found empty input\ninvalid parameter line [#rpa T]\n", 1, {0}},
         {"parameter line without name", false, "#rpa  \n1\n",
          "expecting double, found empty input\ninvalid parameter line [#rpa  ]\n", 1, {0}},
+        {"parameter name that no data file carries", false, "#rpa T\x01 1\n1\n",
+         "invalid parameter line [#rpa T\x01 1]\n", 1, {0}},
         {"empty table", false, "", "", 0, {}},
     };
     for (const Case& c : cases) {
@@ -514,15 +552,42 @@ TEST_F(EdifTable, ReadTabParameterAndValues)
 TEST_F(EdifTable, ReadTabCannotOpen)
 {
     add(data_file("old", 1, 1));
-    // A missing file, and a directory, which opens but holds no table.
-    for (const std::string& f : {dir_ / "missing.tab", dir_.path()}) {
+    // A missing file; and what is no regular file, refused without waiting
+    // on a fifo or reading a device without end.
+    const std::string fifo = dir_ / "fifo.tab";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir_ / "missing.tab", "! cannot open file " + dir_ / "missing.tab" + "\n"},
+        {dir_.path(), "! cannot open file " + dir_.path() + ": not a regular file\n"},
+        {fifo, "! cannot open file " + fifo + ": not a regular file\n"},
+        {"/dev/zero", "! cannot open file /dev/zero: not a regular file\n"},
+    };
+    for (const auto& [f, message] : cases) {
         const std::string out = run([] { NEdif::ReadTab(false, false); }, f + "\n");
         EXPECT_TRUE(has(out, "Read tab from file ")) << out;
-        EXPECT_TRUE(has(out, "! cannot open file " + f + "\n")) << out;
+        EXPECT_TRUE(has(out, message)) << out;
         EXPECT_EQ(NOlm::MOM.size(), 1u);
         EXPECT_EQ(sel(), "-");
     }
     EXPECT_EQ(NOlm::FSelOld.str(), "-");
+}
+
+// A line beyond the bound of the readers is refused with its number, and no
+// file is made; a line at the bound is read.
+TEST_F(EdifTable, ReadTabRefusesLinesBeyondTheBound)
+{
+    const std::size_t max = mystd::max_line;
+    std::string at(max, ' ');
+    at[0] = '1';
+    at[max - 1] = '2';
+    run([] { NEdif::ReadTab(false, false); }, write("at.tab", "5\n" + at + "\n") + "\n");
+    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    EXPECT_EQ(D(0)->VS.at(1).y, (std::vector<double>{1, 2}));
+
+    const std::string out = run([] { NEdif::ReadTab(false, false); }, write("long.tab", "5\n" + at + " \n") + "\n");
+    EXPECT_TRUE(has(out, "! line 2 of the table is longer than 16777216 characters\n")) << out.substr(0, 200);
+    EXPECT_EQ(NOlm::MOM.size(), 1u);
+    EXPECT_EQ(sel(), "-");
 }
 
 // The script commands: a failing script, or one that leaves no table, is

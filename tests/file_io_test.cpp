@@ -213,6 +213,16 @@ TEST_F(FileIoTest, A01ErrorsNameTheirCause)
         // the body is read to its count; what follows must be key lines
         {head + scn + "Z   0\nXY  1\n1 2 3 4 5\neof\n", "! Unexpected key [3 4 ]\n"},
         {head + scn + "Z   0\nXY  1\n1 2 3 4\neof\n", "incomplete line"},
+        // names and units hold one tab between them and no other control
+        // character: anything else would be lost or written where no
+        // writer can carry it
+        {head + "x   a\tb\tc\neof\n", "! tab or control character in name or unit [x   a\\tb\\tc]\n"},
+        {head + "y   a\tb\t\neof\n", "! tab or control character in name or unit [y   a\\tb\\t]\n"},
+        {head + "z0  T\tK\r\neof\n", "! tab or control character in name or unit [z0  T\\tK\\r]\n"},
+        {head + "rpa                  300 T\x01\tK\neof\n",
+         "! tab or control character in name or unit [rpa                  300 T\\x01\\tK]\n"},
+        {head + "rpa                  300 T\tK\x7f\neof\n",
+         "! tab or control character in name or unit [rpa                  300 T\\tK\\x7F]\n"},
     };
     for (const Case& c : cases) {
         ResetRegistry();
@@ -553,6 +563,11 @@ TEST_F(FileIoTest, I96ErrorsNameTheirCause)
         {find("2 300"), "2147483647 300", "bad data line"},
         // "%i" saturates and then keeps the low 32 bits: -1, no points
         {find("2 300"), "99999999999999999999 300", "no valid intro to spectrum"},
+        // names and units that no writer could carry
+        {find("x   energy"), "x   ener\tgy" + std::string(24, ' ') + "meV", "tab or control character in x coordinate"},
+        {find("y   counts"), Pad("y   counts", 28) + "1/s\r", "tab or control character in y coordinate"},
+        {find("z   T"), Pad("z   T\x1b", 28) + "K", "tab or control character in z coordinate"},
+        {find("temp"), Pad("te\tmp", 24) + Pad("K", 24) + "300", "tab or control character in rpar line"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> v = good;
@@ -565,6 +580,48 @@ TEST_F(FileIoTest, I96ErrorsNameTheirCause)
     std::string cut = Join(good);
     cut.pop_back();
     EXPECT_EQ(RunText(NFileIO::Load_96, cut, "run7.i96").error, "!! bad data line");
+}
+
+// Doc lines may hold any character but the line end: both writers carry
+// them (the y08 writer quotes them).
+TEST_F(FileIoTest, DocLinesKeepTheirControlCharacters)
+{
+    const std::string odd = "a\tb\rc\x01 \x7f";
+    ASSERT_EQ(RunText(NFileIO::Load_01, "ASCII-01 KMo\ntyp D\ndoc " + odd + "\neof\n", "d.a01").error, "");
+    EXPECT_EQ(Last()->lDoc, std::vector<std::string>{odd});
+
+    std::vector<std::string> v = Lines(Slurp(kData + "/load_good.i96"));
+    v[3] = Pad("tit", 24) + odd;
+    ASSERT_EQ(RunText(NFileIO::Load_96, Join(v), "run7.i96").error, "");
+    EXPECT_EQ(Last()->lDoc.at(0), odd);
+}
+
+// A line, or a number of a scan body, longer than the bound of the readers
+// is refused instead of being held whole; a line at the bound is read.
+TEST_F(FileIoTest, LinesBeyondTheBoundAreRefused)
+{
+    const std::size_t max = mystd::max_line;
+    const std::string head = "ASCII-01 KMo\ntyp D\n";
+    const std::string at = "doc " + std::string(max - 4, 'd');
+    ASSERT_EQ(RunText(NFileIO::Load_01, head + at + "\neof\n", "l.a01").error, "");
+    EXPECT_EQ(Last()->lDoc.at(0).size(), max - 4);
+    ResetRegistry();
+
+    const std::string tooLong = "!! line longer than 16777216 characters";
+    struct Case {
+        ReaderFn reader;
+        std::string text, error;
+    } cases[] = {
+        {NFileIO::Load_01, head + at + "d\neof\n", tooLong},
+        {NFileIO::Load_01, std::string(max + 1, 'A'), tooLong},
+        {NFileIO::Load_96, "ASCII-96\n" + std::string(max + 1, '('), tooLong},
+        {NFileIO::Load_01, head + "scn 0\nZ   0\nXY  1\n" + std::string(max + 1, '1'),
+         "!! ! expecting xy pair, found 0 entries\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunText(c.reader, c.text, "l.a01").error, c.error) << c.text.substr(0, 40);
+        EXPECT_TRUE(NOlm::MOM.empty());
+    }
 }
 
 TEST_F(FileIoTest, I96CountsOfZeroOrLess)
@@ -764,6 +821,29 @@ TEST_F(FlCommandTest, LoadsEveryMatchAndReportsFailuresPerFile)
     }
     EXPECT_EQ(NOlm::MOM.size(), 4u);
     EXPECT_TRUE(NOlm::MOM[3].P()->as_on_disk);
+}
+
+// A fifo without a writer, a device, a directory: each is refused at once
+// instead of hanging or being read without end, and the next file loads.
+TEST_F(FlCommandTest, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo((dir_ + "/a1.a01").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir_ + "/a2.a01").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir_ + "/a3.i96").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_ + "/a4.a01").c_str(), 0700), 0);
+    Write("a5.a01", Slurp(kData + "/load_good.a01"));
+    const support::Printed r = Fl(dir_ + "/a*");
+    // "a*" means y08 files: none
+    EXPECT_NE(r.out.find("not found"), std::string::npos) << r.out;
+    std::string err;
+    for (const char* pattern : {"a1.a01", "a2.a01", "a3.i96", "a4.a01", "a5.a01"})
+        err += Fl(dir_ + "/" + pattern).err;
+    const std::string why = ": not a regular file\n";
+    EXPECT_EQ(err, "! cannot open file " + dir_ + "/a1.a01" + why + "! cannot open file " + dir_ + "/a2.a01" + why +
+                       "! cannot open file " + dir_ + "/a3.i96" + why + "! cannot open file " + dir_ + "/a4.a01" +
+                       why);
+    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    EXPECT_EQ(NOlm::MOM[0].P()->name, "a5");
 }
 
 TEST_F(FlCommandTest, FileThatCannotBeOpenedIsReportedBeforeItsExtension)

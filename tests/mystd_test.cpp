@@ -387,6 +387,9 @@ TEST(FileNames, GlobOneFileAndFopen)
     EXPECT_NE(f, nullptr);
     if (f)
         std::fclose(f);
+    // read as every named file: a fifo is refused at once
+    ASSERT_EQ(::mkfifo((d + "/p.y08").c_str(), 0600), 0);
+    EXPECT_EQ(mystd::glob_fopen("p", d, "y08", "r", &name), nullptr);
 }
 
 TEST(Freadln, BothOverloadsReadLinesAlike)
@@ -411,6 +414,53 @@ TEST(Freadln, BothOverloadsReadLinesAlike)
         EXPECT_EQ(b, text);
     }
     std::fclose(fd);
+}
+
+TEST(Freadln, BoundedReadRefusesOnlyLinesBeyondTheBound)
+{
+    support::ScratchDir dir("mystd_test");
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, std::string>> reads;  // result and text of each read
+    };
+    const Case cases[] = {
+        {"abcd\nab\n", {{4, "abcd"}, {2, "ab"}, {-1, ""}}},
+        {"abcd", {{-1, "abcd"}}},                        // at the bound, at the end
+        {"abcde\nx\n", {{-2, "abcd"}, {1, "e"}, {1, "x"}}},  // the rest stays to be read
+        {"\n\n", {{0, ""}, {0, ""}, {-1, ""}}},
+    };
+    for (const Case& c : cases) {
+        FILE* f = std::fopen(dir.Write("l.txt", c.text).c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        for (const auto& [n, text] : c.reads) {
+            std::string s = "junk";
+            EXPECT_EQ(mystd::freadln(f, &s, 4), n) << c.text;
+            EXPECT_EQ(s, text) << c.text;
+        }
+        std::fclose(f);
+    }
+}
+
+TEST(TextChecks, ControlCharactersAreFoundAndShown)
+{
+    struct Case {
+        std::string text;
+        bool control;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"energy (meV)", false, "energy (meV)"},
+        {"", false, ""},
+        {"\xc2\xb5s \xff", false, "\xc2\xb5s \xff"},  // bytes above 127 are text
+        {"u\tv", true, "u\\tv"},
+        {"a\nb\r", true, "a\\nb\\r"},
+        {std::string("x\0y", 3), true, "x\\x00y"},
+        {"\x1b[1m\x7f", true, "\\x1B[1m\\x7F"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mystd::has_control(c.text), c.control) << c.shown;
+        EXPECT_EQ(mystd::visible(c.text), c.shown);
+    }
 }
 
 TEST(Numbers, DnintAndNint)

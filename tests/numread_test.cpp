@@ -532,3 +532,29 @@ TEST(NumRead, FileScanConvertsAsFscanfAndGivesBackThePosition)
     std::fclose(f);
     std::remove(path);
 }
+
+TEST(NumRead, FileScanRefusesLinesBeyondItsBound)
+{
+    char path[] = "/tmp/numread_test.XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    FILE* f = std::fopen(path, "w+");
+    ASSERT_NE(f, nullptr);
+    std::fputs("abcd\nabcde\nxy\nabcd", f);
+    std::rewind(f);
+    {
+        NNumRead::FileScan in(f, 4);
+        std::string line;
+        EXPECT_EQ(in.Line(&line), 4);  // at the bound
+        EXPECT_EQ(line, "abcd");
+        EXPECT_EQ(in.Line(&line), -2);  // beyond it
+        EXPECT_EQ(line, "abcd");
+        EXPECT_EQ(in.Line(&line), 1);  // the rest was left
+        EXPECT_EQ(in.Line(&line), 2);
+        EXPECT_EQ(in.Line(&line), -1);  // at the bound, at the end
+        EXPECT_EQ(line, "abcd");
+    }
+    std::fclose(f);
+    std::remove(path);
+}

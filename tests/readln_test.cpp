@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mystd.h"
 #include "support/disk.h"
 
 namespace fs = std::filesystem;
@@ -431,7 +432,9 @@ TEST_F(Readln, IncludeRefusals)
         {"adir", "!! not a regular file, cannot include [adir]\n"},
         {"pipe", "!! not a regular file, cannot include [pipe]\n"},
         {"/dev/zero", "!! not a regular file, cannot include [/dev/zero]\n"},
+        {"long", "!! line longer than 16777216 characters, cannot include [long.mac]\n"},
     };
+    t.file("work/long.mac", "\\d a 1\n" + std::string(mystd::max_line + 1, 'x') + "\n");
     if (geteuid() != 0) {
         t.file("work/secret.mac", "x\n");
         chmod((t.root / "work" / "secret.mac").c_str(), 0);
@@ -444,6 +447,16 @@ TEST_F(Readln, IncludeRefusals)
         expand("\\i " + c.name, &printed);
         EXPECT_EQ(printed, c.printed);
     }
+}
+
+// An include file comes in as it is, its last line also without a line end;
+// a line at the bound of the readers is taken.
+TEST_F(Readln, IncludeKeepsTheFileAsItIs)
+{
+    Tree t;
+    const std::string at(mystd::max_line, 'a');
+    t.file("work/at.mac", "one\r\n\n" + at + "\nlast");
+    EXPECT_EQ(expand("\\i at rest"), "one\r\n\n" + at + "\nlastrest");
 }
 
 TEST_F(Readln, StartUpFileRunsItsLeadingDirectivesOnly)

@@ -78,6 +78,32 @@ std::string save_text(CEle* e, const std::string& fmt, int* rc, std::string* msg
     return text;
 }
 
+// Saves e in a01 to path and loads the file back into the emptied registry:
+// the file loaded, or null (and why in *printed) when it was not loaded.
+// *printed gets what the reader printed.
+const COld* save_and_load_a01(CEle* e, const std::string& path, std::string* printed)
+{
+    FILE* fd = std::fopen(path.c_str(), "w");
+    const int rc = fd ? e->Save(fd, "a01") : -1;
+    if (fd)
+        std::fclose(fd);
+    EXPECT_EQ(rc, 0) << path;
+    support::ResetRegistry();
+    fd = std::fopen(path.c_str(), "r");
+    if (!fd)
+        return nullptr;
+    support::Captured cap;
+    std::string error;
+    try {
+        NFileIO::Load_01(fd, path);
+    } catch (const std::exception& x) {
+        error = x.what();
+    }
+    std::fclose(fd);
+    *printed = cap.out() + error;
+    return error.empty() && NOlm::MOM.size() == 1 ? NOlm::MOM[0].D() : nullptr;
+}
+
 // A handle of a copy of f (the copy owned by the handle).
 CEle handle(const COld& f) { return CEle(std::make_unique<COld>(f)); }
 CEle handle(const COlc& f) { return CEle(std::make_unique<COlc>(f)); }
@@ -386,20 +412,10 @@ TEST(A01Writer, FileLoadsBackAsItWas)
         d.VS.push_back(s);
     }
     const support::ScratchDir dir("save_rt");
-    const std::string path = dir / "rt.a01";
     CEle e = handle(d);
-    FILE* fd = std::fopen(path.c_str(), "w");
-    ASSERT_EQ(e.Save(fd, "a01"), 0);
-    std::fclose(fd);
-
-    support::ResetRegistry();
-    fd = std::fopen(path.c_str(), "r");
-    CaptureStdout();
-    NFileIO::Load_01(fd, path);
-    EXPECT_EQ(GetCapturedStdout(), "");
-    std::fclose(fd);
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
-    const COld* b = NOlm::MOM[0].D();
+    std::string printed;
+    const COld* b = save_and_load_a01(&e, dir / "rt.a01", &printed);
+    EXPECT_EQ(printed, "");
     ASSERT_NE(b, nullptr);
     const COlo* saved = e.P();
     EXPECT_EQ(b->name, "rt");
@@ -419,6 +435,46 @@ TEST(A01Writer, FileLoadsBackAsItWas)
         ASSERT_EQ(b->VS[j].size(), d.VS[j].size());
         for (unsigned i = 0; i < d.VS[j].size(); ++i)
             ASSERT_EQ(b->VS[j].x[i], d.VS[j].x[i]) << j << " " << i;
+    }
+    support::ResetRegistry();
+}
+
+// Every text a name, unit or doc line may hold comes back from an a01 file
+// as it was written: texts that look like keys, numbers or the layout's
+// own parts, blanks at either end, bytes beyond ASCII. Doc lines may also
+// hold control characters; names and units never do (they are refused
+// where typed and where read).
+TEST(A01Writer, TextsReadBackAsHeld)
+{
+    const std::vector<std::string> texts = {
+        "", " lead", "trail ", "  ", "(", ")", "f(x)", "a (b)", "a: b", "# c", "-x", "[1]", "'q'",
+        "\"dq\"", "back\\slash", "\xc2\xb5s", "\xb0" "C", "eof", "doc x", "rpa 1", "z0  a", "1.5",
+        "nan", "   300", std::string(300, 'n')};
+    const std::vector<std::string> docs = {"ctl\x01", "cr\rlf", "del\x7f", "tab\tinside", "\tlead"};
+    const support::ScratchDir dir("save_texts");
+    const std::string path = dir / "t.a01";
+    for (const std::string& t : texts) {
+        COld d = example_file();
+        d.xco = CCoord(t, t);
+        d.yco = CCoord("y", t);
+        d.ZCo = {CCoord(t, "K")};
+        for (auto& s : d.VS)
+            s.z = {1};
+        d.RPar = {CParam(t, t, 2), CParam(t, "", -1e-300)};
+        d.lDoc = docs;
+        d.lDoc.push_back(t);
+        CEle e = handle(d);
+        std::string printed;
+        const COld* b = save_and_load_a01(&e, path, &printed);
+        ASSERT_NE(b, nullptr) << t << ": " << printed;
+        EXPECT_EQ(b->xco, d.xco) << t;
+        EXPECT_EQ(b->yco, d.yco) << t;
+        EXPECT_EQ(b->ZCo, d.ZCo) << t;
+        ASSERT_EQ(b->RPar.size(), 2u) << t;
+        EXPECT_EQ(b->RPar[0].Co, d.RPar[0].Co) << t;
+        EXPECT_EQ(b->RPar[1].Co, d.RPar[1].Co) << t;
+        EXPECT_EQ(b->RPar[1].val, -1e-300) << t;
+        EXPECT_EQ(b->lDoc, e.P()->lDoc) << t;
     }
     support::ResetRegistry();
 }

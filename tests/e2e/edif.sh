@@ -3,6 +3,7 @@
 # with the on-disk mark of df before and after changes in place.
 source "$(dirname "$0")/lib.sh"
 new_home
+TAB=$'\t'
 D=$TOVRA2_DATA
 
 # Two small files: file 0 from a table (z coordinate "line", 2 scans of 3
@@ -204,6 +205,39 @@ expect_contains " q     quit
  f     set value per file
 "
 expect_contains "     0 T                 1 "
+expect_rc 0
+
+# A tab in a unit would be lost on the way through an a01 file (the text
+# after a second tab is dropped, text shifts from name into unit): names and
+# units with a tab or another control character are asked again, so what is
+# saved reads back as typed.
+case_name "rename refuses a tab, and the name survives a save"
+new_home
+t2 <<IN
+fm 3 1 g
+=ecx
+x (u${TAB}v)
+x (u v)
+en
+a
+T${TAB}1 (K)
+T 1 (K)
+300
+q
+fsa g
+fl g.a01
+1
+dc
+dn
+quit
+IN
+expect_count 2 "! names and units hold no tabs or other control characters"
+expect_contains "x coordinate ! names and units hold no tabs or other control characters
+-> please enter a coordinate: <name> (<unit>).
+x coordinate "
+expect_contains "  1 x: x (u v)  y: y"
+expect_contains "file 1:
+     300 T 1 (K)"
 expect_rc 0
 
 finish

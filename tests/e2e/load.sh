@@ -87,6 +87,44 @@ expect_contains "DEBUG: catched locally"
 expect_not_contains ".. loading file"
 expect_err_contains "! cannot open file gone.a01"
 
+# A fifo without a writer and devices would hang the reader or feed it
+# without end: each is refused at once, and the files after it load.
+case_name "what is no regular file is refused without waiting"
+home
+mkfifo pipe.a01
+ln -s /dev/zero zero.a01
+ln -s /dev/zero zero.i96
+mkdir dir.a01
+run 'fl pipe.a01
+fl zero.a01
+fl zero.i96
+fl dir.a01
+fl run1.a01'
+expect_rc 0
+expect_err_contains "! cannot open file pipe.a01: not a regular file
+! cannot open file zero.a01: not a regular file
+! cannot open file zero.i96: not a regular file
+! cannot open file dir.a01: not a regular file
+"
+expect_contains ".. loading file run1.a01
+0 >  "
+expect_not_contains ".. loading file pipe.a01"
+
+# A file without line ends (here 20 MB of zero bytes) is refused at the
+# bound instead of being held whole.
+case_name "a line beyond the bound"
+home
+truncate -s 20M big.a01
+cp big.a01 big.i96
+run 'fl big.a01
+fl big.i96
+fl run1.a01'
+expect_rc 0
+expect_err_contains "!! line longer than 16777216 characters
+!! line longer than 16777216 characters
+"
+expect_contains "0 >  "
+
 case_name "an i96 file loads under its own name"
 home
 run 'fl old.i96

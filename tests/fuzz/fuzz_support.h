@@ -351,14 +351,16 @@ inline bool TypedText(const uint8_t* data, std::size_t size, std::string* text)
 // Checks over online files
 
 // The round trip (roundtrip.h) of online file k; ends the process when it
-// breaks. Curve files, data files whose names hold what the writers cannot
-// carry (tabs and other control characters, still accepted where they are
-// typed), and large files (whose texts would not fit the memory budget) are
-// left out.
+// breaks, and when a name or unit holds what the writers cannot carry (a
+// tab or another control character, refused wherever names are typed or
+// read). Curve files and large files (whose texts would not fit the memory
+// budget) are left out.
 inline void CheckRoundTrip(unsigned k, const char* where)
 {
     CEle& e = NOlm::MOM[k];
-    if (!e.isD() || !roundtrip::PlainNames(*e.P()))
+    if (!roundtrip::PlainNames(*e.P()))
+        Fail(std::string(where) + ": a name or unit holds a tab or another control character");
+    if (!e.isD())
         return;
     std::size_t points = 0;
     for (const CScan& s : e.D()->VS)
