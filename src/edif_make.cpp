@@ -113,6 +113,10 @@ bool read_table(FILE* fd, bool multiblock, COld* d)
             return false;
         }
         const bool last = got < 0;
+        // A table written with CRLF line ends: the CR is part of the line
+        // end, not of the last number.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (last && line.empty())
             break;
 

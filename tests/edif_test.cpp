@@ -549,6 +549,32 @@ TEST_F(EdifTable, ReadTabParameterAndValues)
     EXPECT_EQ(d->name, "p");
 }
 
+// A table written with CRLF line ends reads as the same table with LF ends:
+// the last number of a line is kept, and "\r" alone is an empty line.
+TEST_F(EdifTable, ReadTabCrlfLinesAreLikeLfLines)
+{
+    for (bool multi : {false, true}) {
+        std::vector<std::vector<double>> ys[2];
+        std::vector<std::vector<double>> zs[2];
+        for (int crlf = 0; crlf < 2; ++crlf) {
+            reset();
+            const std::string eol = crlf ? "\r\n" : "\n";
+            const std::string text = (multi ? "7" + eol : "") + "1 2" + eol + "3 4" + eol + eol +
+                                     (multi ? "8" + eol : "") + "5 6" + eol;
+            const std::string f = write("crlf.tab", text);
+            run([&] { NEdif::ReadTab(multi, false); }, f + "\n");
+            ASSERT_EQ(NOlm::MOM.size(), 1u) << multi << crlf;
+            for (const CScan& sc : D(0)->VS) {
+                ys[crlf].push_back(sc.y);
+                zs[crlf].push_back(sc.z);
+            }
+        }
+        EXPECT_EQ(ys[1], ys[0]) << multi;
+        EXPECT_EQ(zs[1], zs[0]) << multi;
+        EXPECT_EQ(ys[0], (std::vector<std::vector<double>>{{1, 2}, {3, 4}, {5, 6}})) << multi;
+    }
+}
+
 TEST_F(EdifTable, ReadTabCannotOpen)
 {
     add(data_file("old", 1, 1));
