@@ -20,7 +20,7 @@
 #include "scan.h"
 #include "support/capture.h"
 #include "support/files.h"
-#include "support/state.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -154,16 +154,15 @@ TEST(CommandsHelp, HelpWordsHaveTextsOthersNot)
 
 // The loop's state: the selection, its undo and the overwrite flag, over a
 // registry of three small data files.
-class CommandsTurn : public ::testing::Test {
+class CommandsTurn : public support::OnlineFiles {
   protected:
     void SetUp() override
     {
-        support::ResetState();
+        OnlineFiles::SetUp();
         for (int i = 0; i < 3; ++i)
-            support::Add(support::MakeData({.name = "f", .scans = 0}));
+            add(support::MakeData({.name = "f", .scans = 0}));
         NOlm::FSel = CList();  // none selected
     }
-    void TearDown() override { support::ResetState(); }
     static std::string Run(const std::string& cmd)
     {
         return support::Capture([&] { NCommands::Turn(cmd); }).out;
@@ -293,7 +292,7 @@ TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
     s.push_back(3, 4);
     s.z = {7};
     d.VS.push_back(s);
-    NOlm::OloAdd(&d);
+    add(d);
     Run("3");
     struct Case {
         const char* word;
@@ -309,9 +308,7 @@ TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
     };
     for (const Case& c : cases) {
         NRead::halfline = "1";  // the answer to "Show if"
-        testing::internal::CaptureStdout();
-        c.direct();
-        const std::string want = testing::internal::GetCapturedStdout();
+        const std::string want = support::Capture(c.direct).out;
         NRead::halfline = "1";
         EXPECT_EQ(Run(c.word), want) << c.word;
     }
