@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "commands.h"
 #include "coord.h"
 #include "edif.h"
@@ -19,6 +17,7 @@
 #include "readln.h"
 #include "scan.h"
 #include "support/capture.h"
+#include "support/disk.h"
 #include "support/files.h"
 #include "support/fixture.h"
 
@@ -322,9 +321,9 @@ TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
 // allowed; otherwise the line is still taken, and nothing runs.
 TEST_F(CommandsTurn, ShellRunsOnlyWhileAllowed)
 {
-    char tmpl[] = "/tmp/commands_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string mark = std::string(tmpl) + "/ran";
+    const support::ScratchDir dir("commands_test");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string mark = dir / "ran";
 
     NCommands::shell_allowed = false;
     NRead::halfline = "touch " + mark;
@@ -336,9 +335,6 @@ TEST_F(CommandsTurn, ShellRunsOnlyWhileAllowed)
     NRead::halfline = "touch " + mark;
     EXPECT_EQ(Run("x"), "");
     EXPECT_EQ(access(mark.c_str(), F_OK), 0);
-
-    unlink(mark.c_str());
-    rmdir(tmpl);
 }
 
 // With the shell disabled (as the fuzz harness runs the loop), "x" and the
