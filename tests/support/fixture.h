@@ -8,7 +8,7 @@
 //
 //     TEST_F(Reduce, OneScanPerRun)
 //     {
-//         files({support::MakeData({.scans = 2, .points = 3})});
+//         files({support::MakeData({.scans = 2, .points = 3, .z = {CCoord("T", "K")}})});
 //         const std::string out = typed("1\n", NOperate::Integral);
 //         ASSERT_EQ(count(), 2u) << out;
 //         EXPECT_EQ(D(1)->nScan(), 1u);
