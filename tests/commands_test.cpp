@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "commands.h"
 #include "coord.h"
 #include "edif.h"
@@ -19,8 +17,9 @@
 #include "readln.h"
 #include "scan.h"
 #include "support/capture.h"
+#include "support/disk.h"
 #include "support/files.h"
-#include "support/state.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -154,16 +153,15 @@ TEST(CommandsHelp, HelpWordsHaveTextsOthersNot)
 
 // The loop's state: the selection, its undo and the overwrite flag, over a
 // registry of three small data files.
-class CommandsTurn : public ::testing::Test {
+class CommandsTurn : public support::OnlineFiles {
   protected:
     void SetUp() override
     {
-        support::ResetState();
+        OnlineFiles::SetUp();
         for (int i = 0; i < 3; ++i)
-            support::Add(support::MakeData({.name = "f", .scans = 0}));
+            add(support::MakeData({.name = "f", .scans = 0}));
         NOlm::FSel = CList();  // none selected
     }
-    void TearDown() override { support::ResetState(); }
     static std::string Run(const std::string& cmd)
     {
         return support::Capture([&] { NCommands::Turn(cmd); }).out;
@@ -293,7 +291,7 @@ TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
     s.push_back(3, 4);
     s.z = {7};
     d.VS.push_back(s);
-    NOlm::OloAdd(&d);
+    add(d);
     Run("3");
     struct Case {
         const char* word;
@@ -309,9 +307,7 @@ TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
     };
     for (const Case& c : cases) {
         NRead::halfline = "1";  // the answer to "Show if"
-        testing::internal::CaptureStdout();
-        c.direct();
-        const std::string want = testing::internal::GetCapturedStdout();
+        const std::string want = support::Capture(c.direct).out;
         NRead::halfline = "1";
         EXPECT_EQ(Run(c.word), want) << c.word;
     }
@@ -325,9 +321,9 @@ TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
 // allowed; otherwise the line is still taken, and nothing runs.
 TEST_F(CommandsTurn, ShellRunsOnlyWhileAllowed)
 {
-    char tmpl[] = "/tmp/commands_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string mark = std::string(tmpl) + "/ran";
+    const support::ScratchDir dir("commands_test");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string mark = dir / "ran";
 
     NCommands::shell_allowed = false;
     NRead::halfline = "touch " + mark;
@@ -339,9 +335,6 @@ TEST_F(CommandsTurn, ShellRunsOnlyWhileAllowed)
     NRead::halfline = "touch " + mark;
     EXPECT_EQ(Run("x"), "");
     EXPECT_EQ(access(mark.c_str(), F_OK), 0);
-
-    unlink(mark.c_str());
-    rmdir(tmpl);
 }
 
 // With the shell disabled (as the fuzz harness runs the loop), "x" and the

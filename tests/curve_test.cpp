@@ -18,12 +18,10 @@
 #include "lmmin.h"
 #include "olm.h"
 #include "scan.h"
-#include "typed_input.h"
+#include "support/capture.h"
+#include "support/fixture.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 TEST(CurveRefusal, WhatCurveEvaluationCanEvaluate)
 {
@@ -84,16 +82,12 @@ TEST(CurveRefusal, WhatCurveEvaluationCanEvaluate)
 //     noise, T 10; scan 1 y = 5 exp(-0.3 x), T 20.
 //  1: data "e", one scan of one point (x 0, y 1).
 // File 0 is selected.
-class Curve : public TypedInput {
+class Curve : public support::OnlineFiles {
   protected:
     void SetUp() override
     {
-        NFunctions::Register();
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
+        OnlineFiles::SetUp();
         NCurve::MakeFitting();
-        NCurve::GetPar_answers = {};
 
         COld d;
         d.name = "d";
@@ -105,38 +99,33 @@ class Curve : public TypedInput {
         }
         d.VS.push_back(CScan(CGrid(10, 0.0, 1.0), y0, {10}));
         d.VS.push_back(CScan(CGrid(10, 0.0, 1.0), y1, {20}));
-        NOlm::OloAdd(&d);
+        add(d);
 
         COld e;
         e.name = "e";
         e.VS.push_back(CScan(CGrid(1, 0.0, 1.0), {1}, {}));
-        NOlm::OloAdd(&e);
-        Select("0");
+        add(e);
+        select("0");
     }
-
-    void Select(const char* text) { NOlm::FSel = CList(text, 0u, unsigned(NOlm::MOM.size() - 1)); }
 
     // Runs cc with the expression typed; the output.
-    std::string Create(const std::string& expr)
+    static std::string Create(const std::string& expr)
     {
-        feed(expr + "\n");
-        CaptureStdout();
-        NCurve::Fitting().Create();
-        return GetCapturedStdout();
+        return typed(expr + "\n", [] { NCurve::Fitting().Create(); });
     }
-    std::string Fit(const std::string& typed)
+    static std::string Fit(const std::string& answers)
     {
-        feed(typed);
-        CaptureStdout();
-        NCurve::Fitting().Fit();
-        return GetCapturedStdout();
+        return typed(answers, [] { NCurve::Fitting().Fit(); });
     }
-    COlc* C(unsigned k) { return NOlm::MOM[k].C(); }
+    static std::string GetPar(const std::string& answers)
+    {
+        return typed(answers, [] { NCurve::Fitting().GetPar(); });
+    }
 };
 
 TEST_F(Curve, CreateMakesOneCurveFilePerDataFile)
 {
-    Select("1,0");
+    select("1,0");
     EXPECT_EQ(Create("p0+p2*x"), "Fit function ? ");
     ASSERT_EQ(NOlm::MOM.size(), 4u);
     EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{2, 3}));
@@ -234,9 +223,9 @@ TEST_F(Curve, LogWeightingIgnoresTinyValues)
 // point.
 TEST_F(Curve, EvaluationFailureStopsTheScan)
 {
-    Select("0");
+    select("0");
     Create("p0*x");           // file 2, a curve file to apply
-    Select("0");
+    select("0");
     Create("p0*f[2](x)");     // file 3
     ASSERT_EQ(NOlm::MOM.size(), 4u);
     COlc* c = C(3);
@@ -253,9 +242,7 @@ TEST_F(Curve, EvaluationFailureStopsTheScan)
     double par = 2;
     std::vector<double> fvec(10, 0.0);
     int info = 0;
-    CaptureStdout();
-    globalEvaluate(&par, 10, fvec.data(), &fd, &info);
-    const std::string out = GetCapturedStdout();
+    const std::string out = support::Capture([&] { globalEvaluate(&par, 10, fvec.data(), &fd, &info); }).out;
     EXPECT_EQ(info, -1);
     for (double v : fvec)
         EXPECT_TRUE(std::isnan(v));
@@ -263,7 +250,7 @@ TEST_F(Curve, EvaluationFailureStopsTheScan)
     EXPECT_EQ(out.find("! ref(scan) out of range\n", 1), std::string::npos) << out;
 
     // Through cf: scan 1 stops with "user break", scan 0 is fitted.
-    Select("3");
+    select("3");
     const std::string lines = Fit("\n");
     EXPECT_NE(lines.find("user break\n"), std::string::npos) << lines;
     const CScan& s0 = NOlm::MOM[0].D()->VS[0];
@@ -283,7 +270,7 @@ TEST_F(Curve, EvaluationFailureStopsTheScan)
 TEST_F(Curve, FitStoresParametersAndQuality)
 {
     Create("p0+p1*x");
-    Select("2");
+    select("2");
     Fit("\n");
     const COlc* c = C(2);
     const CScan& s = NOlm::MOM[0].D()->VS[0];
@@ -314,7 +301,7 @@ TEST_F(Curve, FitStoresParametersAndQuality)
 TEST_F(Curve, FitDataFileNumber)
 {
     Create("p0*x");
-    Select("2");
+    select("2");
     struct Case {
         const char* typed;
         unsigned kd;
@@ -338,9 +325,9 @@ TEST_F(Curve, FitDataFileNumber)
 // Too few points for the free parameters: status 0 and no quality figure.
 TEST_F(Curve, TooFewPointsIsInvalidInput)
 {
-    Select("1");
+    select("1");
     Create("p0+p1*x");
-    Select("2");
+    select("2");
     EXPECT_EQ(Fit("\n"), "Fit data file no. [1] ?   0 [2*1]    0            1            1 "
                          "(       -1)invalid input\n");
     for (const CCurve& set : C(2)->VC)
@@ -366,12 +353,9 @@ TEST_F(Curve, GetParMakesFilesOverTheLastZ)
         set.P = {double(j), 100.0 + j};
         c.VC.push_back(set);
     }
-    NOlm::OloAdd(&c);
-    Select("2");
-    feed("1,2\n");
-    CaptureStdout();
-    NCurve::Fitting().GetPar();
-    EXPECT_EQ(GetCapturedStdout(), "Save which parameters [-] ?  savable: y\n");
+    add(c);
+    select("2");
+    EXPECT_EQ(GetPar("1,2\n"), "Save which parameters [-] ?  savable: y\n");
     ASSERT_EQ(NOlm::MOM.size(), 4u);
     EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{3}));
     const COld* d = NOlm::MOM[3].D();
@@ -388,11 +372,8 @@ TEST_F(Curve, GetParMakesFilesOverTheLastZ)
     EXPECT_EQ(d->VS[1].y, (std::vector<double>{102, 103, 104}));
 
     // The answer is the next default.
-    Select("2");
-    feed("\n");
-    CaptureStdout();
-    NCurve::Fitting().GetPar();
-    EXPECT_EQ(GetCapturedStdout(), "Save which parameters [1,2] ?  savable: y\n");
+    select("2");
+    EXPECT_EQ(GetPar("\n"), "Save which parameters [1,2] ?  savable: y\n");
 }
 
 // A curve file without parameter sets is skipped; one without z
@@ -402,15 +383,12 @@ TEST_F(Curve, GetParWithoutSetsOrZ)
     COld empty;
     empty.name = "none";
     empty.ZCo = {CCoord("T", "K")};
-    NOlm::OloAdd(&empty);  // file 2: no scans
-    Select("2,1");
+    add(empty);  // file 2: no scans
+    select("2,1");
     Create("p0*x+p1");     // files 3 (of 2) and 4 (of 1)
     ASSERT_EQ(NOlm::MOM.size(), 5u);
-    Select("3,4");
-    feed("*\n");
-    CaptureStdout();
-    NCurve::Fitting().GetPar();
-    EXPECT_EQ(GetCapturedStdout(), "Save which parameters [-] ?  savable: y\n"
+    select("3,4");
+    EXPECT_EQ(GetPar("*\n"), "Save which parameters [-] ?  savable: y\n"
                                    "! curve file 3 has no parameter sets\n"
                                    " savable: n\n"
                                    "par 0 of scan0 has value            1\n"
@@ -423,19 +401,21 @@ TEST_F(Curve, GetParWithoutSetsOrZ)
 TEST_F(Curve, InPlaceChangesClearTheOnDiskMark)
 {
     Create("p0*x+p1");
-    Select("2");
-    const std::pair<const char*, std::function<void()>> steps[] = {
-        {"cf", [this] { feed("\n"); NCurve::Fitting().Fit(); }},
-        {"cx", [this] { feed("0\n"); NCurve::Fitting().SetFixed(""); }},
-        {"cylg", [] { NCurve::Fitting().SetProperties("ylg"); }},
-        {"op1", [this] { feed("j\n"); NCurve::Fitting().OprPar("p1"); }},
+    select("2");
+    const struct {
+        const char* what;
+        const char* answers;
+        std::function<void()> step;
+    } steps[] = {
+        {"cf", "\n", [] { NCurve::Fitting().Fit(); }},
+        {"cx", "0\n", [] { NCurve::Fitting().SetFixed(""); }},
+        {"cylg", "", [] { NCurve::Fitting().SetProperties("ylg"); }},
+        {"op1", "j\n", [] { NCurve::Fitting().OprPar("p1"); }},
     };
-    for (const auto& [what, step] : steps) {
+    for (const auto& s : steps) {
         C(2)->as_on_disk = true;
-        CaptureStdout();
-        step();
-        GetCapturedStdout();
-        EXPECT_FALSE(C(2)->as_on_disk) << what;
+        typed(s.answers, s.step);
+        EXPECT_FALSE(C(2)->as_on_disk) << s.what;
     }
 }
 

@@ -12,7 +12,7 @@
 #include "list.h"
 #include "readln.h"
 #include "support/capture.h"
-#include "typed_input.h"
+#include "support/input.h"
 
 namespace {
 
@@ -295,7 +295,7 @@ TEST(IndexDialog, Decode)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "! invalid input: invalid interval [3-1]\n");
 }
 
-class IndexAsk : public TypedInput {};
+class IndexAsk : public support::TypedInput {};
 
 TEST_F(IndexAsk, AsksAndParses)
 {

@@ -9,7 +9,7 @@
 #include "list.h"
 #include "mystd.h"
 #include "readln.h"
-#include "typed_input.h"
+#include "support/input.h"
 
 namespace {
 
@@ -258,7 +258,7 @@ TEST(List, DecoderAndCheck)
     EXPECT_TRUE(list_lim_check(&deferred, &lims));
 }
 
-class ListAsk : public TypedInput {
+class ListAsk : public support::TypedInput {
   protected:
     std::string ask(const std::string& text, const CList& def, bool defflag, const CLimits& lims, CList* got)
     {

@@ -16,8 +16,8 @@
 #include "manip.h"
 #include "olm.h"
 #include "scan.h"
-#include "manip_test.h"
 #include "support/files.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ COld sample(const std::string& name, double t, double q)
                               .doc = {"at " + std::to_string(static_cast<int>(t))}});
 }
 
-class ManipFil : public ManipTest {};
+using ManipFil = support::OnlineFiles;
 
 // ===================================================================== mfj
 
@@ -59,17 +59,17 @@ TEST_F(ManipFil, MfjProposesWhatTheNamesShare)
         SCOPED_TRACE(c.proposal);
         SetUp();
         for (const std::string& n : c.names)
-            support::Add(sample(n, 300, 5));
+            add(sample(n, 300, 5));
         const std::string out = typed("\n", NManip::FilMerge);
         EXPECT_NE(out.find(std::string("Joined file name [") + c.proposal + "] ? "), std::string::npos) << out;
         ASSERT_EQ(count(), c.names.size() + 1);
-        EXPECT_EQ(D(count() - 1).name, c.proposal);
+        EXPECT_EQ(D(count() - 1)->name, c.proposal);
     }
     // Each default "merge%03u" counts up, whatever the answer.
     SetUp();
     files({sample("a1", 300, 5), sample("b2", 300, 5)});
     typed("other\n", NManip::FilMerge);
-    EXPECT_EQ(D(2).name, "other");
+    EXPECT_EQ(D(2)->name, "other");
     select("0,1");
     const std::string out = typed("\n", NManip::FilMerge);
     EXPECT_NE(out.find("[merge001]"), std::string::npos) << out;
@@ -80,7 +80,7 @@ TEST_F(ManipFil, MfjTurnsDifferingRParametersIntoZ)
     files({sample("s300", 300, 5), sample("s310", 310, 6)});
     typed("joined\n", NManip::FilMerge);
     ASSERT_EQ(count(), 3u);
-    const COld& j = D(2);
+    const COld& j = *D(2);
     EXPECT_EQ(j.ZCo, (std::vector<CCoord>{T, CCoord("no-in-merge", ""), CCoord("Q", "")}));
     EXPECT_EQ(zvalues(j), (std::vector<std::vector<double>>{{300, 0, 5}, {300, 0, 5}, {310, 1, 6}, {310, 1, 6}}));
     EXPECT_TRUE(j.RPar.empty());
@@ -96,11 +96,11 @@ TEST_F(ManipFil, MfjTurnsDifferingRParametersIntoZ)
 TEST_F(ManipFil, MfjNumbersInputsByTheirPlaceInTheSelection)
 {
     files({sample("a", 1, 5)});
-    support::Add(support::MakeCurve({.name = "c", .npar = 1}));
+    add(support::MakeCurve({.name = "c", .npar = 1}));
     files({sample("b", 1, 5)});
     typed("j\n", NManip::FilMerge);
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(zvalues(D(3)), (std::vector<std::vector<double>>{{1, 0}, {1, 0}, {1, 2}, {1, 2}}));
+    EXPECT_EQ(zvalues(*D(3)), (std::vector<std::vector<double>>{{1, 0}, {1, 0}, {1, 2}, {1, 2}}));
 }
 
 TEST_F(ManipFil, MfjRefusesFilesItCannotJoin)
@@ -140,7 +140,7 @@ TEST_F(ManipFil, MfjRefusesFilesItCannotJoin)
 
 TEST_F(ManipFil, MfjAndMfjpWithoutDataOrName)
 {
-    support::Add(support::MakeCurve({.name = "c", .npar = 1}));
+    add(support::MakeCurve({.name = "c", .npar = 1}));
     EXPECT_EQ(typed("", NManip::FilMerge), "! no input files given\n");
     NOlm::SelPop();
     EXPECT_EQ(typed("", NManip::FilMergePointwise), "! no input files given\n");
@@ -170,7 +170,7 @@ TEST_F(ManipFil, MfjpAppendsScanJOfEveryFileToScanJ)
     files({three("a", 0), b, three("c", 20)});
     typed("", NManip::FilMergePointwise);
     ASSERT_EQ(count(), 4u);
-    const COld& j = D(3);
+    const COld& j = *D(3);
     EXPECT_EQ(j.name, "a");
     EXPECT_EQ(j.nScan(), 3u);
     EXPECT_EQ(j.VS[0].y, (std::vector<double>{0, 1, 10, 11, 20, 21}));
@@ -246,7 +246,7 @@ TEST_F(ManipFil, MhmCountsAtTheNearestGridPoint)
         EXPECT_NE(out.find("DEBUG 1 grid [           0(           1)           2]\n"), std::string::npos)
             << out;
         ASSERT_EQ(count(), 2u);
-        const COld& h = D(1);
+        const COld& h = *D(1);
         ASSERT_EQ(h.nScan(), 1u);
         ASSERT_EQ(h.VS[0].y.size(), 3u);
         for (unsigned i = 0; i < 3; ++i)
@@ -256,7 +256,7 @@ TEST_F(ManipFil, MhmCountsAtTheNearestGridPoint)
         EXPECT_EQ(h.VS[0].z, std::vector<double>{7});
         EXPECT_EQ(h.xco, I);
         EXPECT_EQ(h.yco, CCoord("h(I)", "cts-1"));
-        EXPECT_EQ(h.lDoc, D(0).lDoc);
+        EXPECT_EQ(h.lDoc, D(0)->lDoc);
         EXPECT_EQ(sel(), std::vector<unsigned>{1});
     }
 }
@@ -282,7 +282,7 @@ TEST_F(ManipFil, MhmWeights)
     select("0");
     typed(lin_grid(3, 0, 2) + "0 1\n", NManip::HistoMake);
     ASSERT_EQ(count(), 3u);
-    EXPECT_EQ(D(2).VS[0].y, (std::vector<double>{0.5, 3, 0.25}));
+    EXPECT_EQ(D(2)->VS[0].y, (std::vector<double>{0.5, 3, 0.25}));
     EXPECT_EQ(NManip::fil_answers.k1, 1);
 
     const struct {
@@ -308,7 +308,7 @@ TEST_F(ManipFil, MhmWeights)
     }
     SetUp();
     files({values()});
-    support::Add(support::MakeCurve({.name = "c", .npar = 1}));
+    add(support::MakeCurve({.name = "c", .npar = 1}));
     select("0");
     EXPECT_NE(typed(lin_grid(3, 0, 2) + "0 1\n", NManip::HistoMake).find("! weight file is not a data file\n"),
               std::string::npos);
@@ -341,7 +341,7 @@ TEST_F(ManipFil, MhmRefusesGridsItCannotUse)
     files({values()});
     typed("0\n1 5\n1 -1\n", NManip::HistoMake);
     ASSERT_EQ(count(), 2u);
-    EXPECT_EQ(D(1).VS[0].y, std::vector<double>{1});
+    EXPECT_EQ(D(1)->VS[0].y, std::vector<double>{1});
 }
 
 TEST_F(ManipFil, MhmCountsValuesThatAreNoNumbersNowhere)
@@ -353,7 +353,7 @@ TEST_F(ManipFil, MhmCountsValuesThatAreNoNumbersNowhere)
               std::string::npos)
         << out;
     ASSERT_EQ(count(), 3u);
-    EXPECT_EQ(D(2).VS[0].y, (std::vector<double>{0.5, 0, 0.5}));
+    EXPECT_EQ(D(2)->VS[0].y, (std::vector<double>{0.5, 0, 0.5}));
 }
 
 TEST_F(ManipFil, MhmWithoutDataShowsAnEmptyRange)
@@ -394,7 +394,7 @@ TEST_F(ManipFil, MhmOnExplicitGridsAgreesWithPosForce)
         std::vector<double> want(g.size(), 0.0);
         for (double v : y)
             want[G.pos_force(v)] += 1;
-        EXPECT_EQ(D(1).VS[0].y, want);
+        EXPECT_EQ(D(1)->VS[0].y, want);
     }
 }
 

@@ -13,14 +13,14 @@
 
 #include "coord.h"
 #include "manip.h"
-#include "manip_fixture.h"
+#include "support/fixture.h"
 #include "support/random.h"
 
 namespace {
 
 using V = std::vector<double>;
 
-using ManipPts = ManipTest;
+using ManipPts = support::OnlineFiles;
 
 // One scan of the given x and y values, its grid built point by point
 // (linear while the x values are equidistant).
@@ -56,9 +56,9 @@ TEST_F(ManipPts, MpdKeepsOrDeletesByNumberXOrY)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         SetUp();
-        add(support::MakeData({.name = "a", .scans = 2, .points = 10, .z = {CCoord("T", "K")}}));
+        add_loaded(support::MakeData({.name = "a", .scans = 2, .points = 10, .z = {CCoord("T", "K")}}));
         typed(c.input, NManip::PtsDelete);
-        ASSERT_EQ(files(), 2u);
+        ASSERT_EQ(count(), 2u);
         const COld* out = D(1);
         ASSERT_EQ(out->nScan(), c.scans);
         EXPECT_EQ(out->VS[0].y, c.y0);
@@ -80,7 +80,7 @@ TEST_F(ManipPts, MpdKeepsOrDeletesByNumberXOrY)
 
 TEST_F(ManipPts, MpdRebuiltGridsStayLinearWhileEquidistant)
 {
-    add(support::MakeData({.name = "a", .points = 10}));
+    add_loaded(support::MakeData({.name = "a", .points = 10}));
     typed("2\n2-6\n", NManip::PtsDelete);
     EXPECT_EQ(D(1)->VS[0].x.kind, CGrid::_LIN);
     EXPECT_EQ(xs(D(1)->VS[0]), (V{2, 3, 4, 5, 6}));
@@ -92,22 +92,22 @@ TEST_F(ManipPts, MpdRebuiltGridsStayLinearWhileEquidistant)
 
 TEST_F(ManipPts, MpdFileWithoutPointsLeftIsNotAddedAndTheNextFollows)
 {
-    add(support::MakeData({.name = "a", .points = 3}));
-    add(support::MakeData(
+    add_loaded(support::MakeData({.name = "a", .points = 3}));
+    add_loaded(support::MakeData(
         {.name = "b", .points = 3, .yf = [](unsigned, unsigned i, double) { return 100.0 + i; }}));
     const std::string out = typed("5\n0 10\n", NManip::PtsDelete);
     EXPECT_NE(out.find("no data point left\n"), std::string::npos);
-    ASSERT_EQ(files(), 3u);
+    ASSERT_EQ(count(), 3u);
     EXPECT_EQ(D(2)->name, "b");
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{2});
 }
 
 TEST_F(ManipPts, MpdOptionHasNoDefaultFirstAndZeroQuits)
 {
-    add(support::MakeData({.name = "a", .points = 3}));
+    add_loaded(support::MakeData({.name = "a", .points = 3}));
     const std::string out = typed("\n0\n", NManip::PtsDelete);
     EXPECT_NE(out.find("Option no default available"), std::string::npos);
-    EXPECT_EQ(files(), 1u);
+    EXPECT_EQ(count(), 1u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
     EXPECT_EQ(NManip::pts_answers.mOpt, 0);
     EXPECT_NE(typed("0\n", NManip::PtsDelete).find("Option [0] ? "), std::string::npos);
@@ -147,14 +147,14 @@ TEST_F(ManipPts, MpdbKeepsEquidistantBlocks)
         V y;
         for (double x : c.x)
             y.push_back(10 * x);
-        add(scan_file(c.x, y));
+        add_loaded(scan_file(c.x, y));
         const std::string out = typed(c.block, NManip::PtsRetainEqui);
         EXPECT_EQ(out, "Block size [1] ? " + std::string(c.says));
         if (c.kept.empty()) {
-            EXPECT_EQ(files(), 1u);
+            EXPECT_EQ(count(), 1u);
             continue;
         }
-        ASSERT_EQ(files(), 2u);
+        ASSERT_EQ(count(), 2u);
         const CScan& s = D(1)->VS[0];
         const V x = xs(s);
         ASSERT_EQ(x.size(), c.kept.size());
@@ -172,7 +172,7 @@ TEST_F(ManipPts, MpdbToleranceIsAbsolute)
 {
     // A step 5e-4 short of 1000 passes the grid's own relative test, not
     // the block test.
-    add(support::MakeData({.name = "a",
+    add_loaded(support::MakeData({.name = "a",
                            .grid = CGrid(V{0, 1000, 2000, 2999.9995}),
                            .yf = [](unsigned, unsigned i, double) { return double(i); }}));
     EXPECT_EQ(typed("2\n", NManip::PtsRetainEqui), "Block size [1] ? unselect 2 to 2\noverhang 3 to 3\n");
@@ -182,11 +182,11 @@ TEST_F(ManipPts, MpdbToleranceIsAbsolute)
 
 TEST_F(ManipPts, MpdbBlockBelowOneQuits)
 {
-    add(support::MakeData({.name = "a", .points = 4}));
+    add_loaded(support::MakeData({.name = "a", .points = 4}));
     for (const char* b : {"0\n", "-3\n"}) {
         SCOPED_TRACE(b);
         EXPECT_EQ(typed(b, NManip::PtsRetainEqui).find("unselect"), std::string::npos);
-        EXPECT_EQ(files(), 1u);
+        EXPECT_EQ(count(), 1u);
         EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
     }
     EXPECT_EQ(NManip::pts_answers.nblock, -3);
@@ -194,12 +194,12 @@ TEST_F(ManipPts, MpdbBlockBelowOneQuits)
 
 TEST_F(ManipPts, MpdbEndsAtAScanOfFewerThanTwoPoints)
 {
-    add(support::MakeData({.name = "a", .points = 4}));
-    add(support::MakeData({.name = "b", .each = {4, 1}}));
-    add(support::MakeData({.name = "c", .points = 4}));
+    add_loaded(support::MakeData({.name = "a", .points = 4}));
+    add_loaded(support::MakeData({.name = "b", .each = {4, 1}}));
+    add_loaded(support::MakeData({.name = "c", .points = 4}));
     const std::string out = typed("2\n", NManip::PtsRetainEqui);
     EXPECT_NE(out.find("!!! not enough data points\n"), std::string::npos);
-    ASSERT_EQ(files(), 4u);
+    ASSERT_EQ(count(), 4u);
     EXPECT_EQ(D(3)->name, "a");
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{3});
 }
@@ -226,7 +226,7 @@ TEST_F(ManipPts, MpaAveragesGroupsOfPoints)
         SCOPED_TRACE(c.groups);
         SetUp();
         // scan 0: 8 points, scan 1: 5 points; y = 10 j + i
-        add(support::MakeData({.name = "a", .each = {8, 5}, .yf = [](unsigned j, unsigned i, double) {
+        add_loaded(support::MakeData({.name = "a", .each = {8, 5}, .yf = [](unsigned j, unsigned i, double) {
                                    return j == 0 ? 0.0 : 10.0 + i;
                                }}));
         select("0");
@@ -234,17 +234,17 @@ TEST_F(ManipPts, MpaAveragesGroupsOfPoints)
             const std::string out = typed("0,7\n", NManip::PtsAvge);
             EXPECT_NE(out.find("! invalid input: list value [7] out of bounds (0,5( \n"), std::string::npos);
             EXPECT_NE(out.find(c.says), std::string::npos);
-            EXPECT_EQ(files(), 1u);
+            EXPECT_EQ(count(), 1u);
             continue;
         }
         const std::string out = typed(std::string(c.groups) + "\n", NManip::PtsAvge);
         if (c.x.empty()) {
             EXPECT_NE(out.find(c.says), std::string::npos);
-            EXPECT_EQ(files(), 1u);
+            EXPECT_EQ(count(), 1u);
             EXPECT_TRUE(NOlm::FSel.V.empty());
             continue;
         }
-        ASSERT_EQ(files(), 2u);
+        ASSERT_EQ(count(), 2u);
         EXPECT_EQ(xs(D(1)->VS[1]), c.x);
         EXPECT_EQ(D(1)->VS[1].y, c.y);
         EXPECT_EQ(D(1)->lDoc.back(), "average points at " + std::string(c.groups));
@@ -253,7 +253,7 @@ TEST_F(ManipPts, MpaAveragesGroupsOfPoints)
 
 TEST_F(ManipPts, MpaGroupsAreAskedOnceAndRemembered)
 {
-    add(support::MakeData({.name = "a", .points = 4}));
+    add_loaded(support::MakeData({.name = "a", .points = 4}));
     const std::string first = typed("\n0\n", NManip::PtsAvge);
     EXPECT_NE(first.find("Start groups at points no default available"), std::string::npos);
     EXPECT_NE(typed("\n", NManip::PtsAvge).find("Start groups at points [0] ? "), std::string::npos);
@@ -263,9 +263,9 @@ TEST_F(ManipPts, MpaGroupsAreAskedOnceAndRemembered)
 
 TEST_F(ManipPts, MpqMergesOnlyConsecutiveEqualX)
 {
-    add(scan_file({1, 1, 2, 1, 1, 1}, {2, 4, 6, 8, 1, 3}));
+    add_loaded(scan_file({1, 1, 2, 1, 1, 1}, {2, 4, 6, 8, 1, 3}));
     typed("", NManip::PtsAvgeEq);
-    ASSERT_EQ(files(), 2u);
+    ASSERT_EQ(count(), 2u);
     EXPECT_EQ(xs(D(1)->VS[0]), (V{1, 2, 1}));
     EXPECT_EQ(D(1)->VS[0].y, (V{3, 6, 4}));
     EXPECT_EQ(D(1)->lDoc.back(), "average points when x equal");
@@ -275,11 +275,11 @@ TEST_F(ManipPts, MpqMergesOnlyConsecutiveEqualX)
 
 TEST_F(ManipPts, MpbCutsScansIntoSubscans)
 {
-    add(support::MakeData({.name = "a", .x = CCoord("E", "meV"), .scans = 2, .points = 8,
+    add_loaded(support::MakeData({.name = "a", .x = CCoord("E", "meV"), .scans = 2, .points = 8,
                            .z = {CCoord("T", "K")}, .zs = {{10}, {20}}}));
     const std::string out = typed("2,5,5\n", NManip::PtsBreak);
     EXPECT_EQ(out, "Subscans start at entry numbers [-] ? ");
-    ASSERT_EQ(files(), 2u);
+    ASSERT_EQ(count(), 2u);
     const COld* f = D(1);
     ASSERT_EQ(f->nZ(), 2u);
     EXPECT_EQ(f->ZCo[1], CCoord("E_break", "meV"));
@@ -320,20 +320,20 @@ TEST_F(ManipPts, MpbRefusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         SetUp();
-        add(support::MakeData({.name = "long", .points = 8}));
-        add(support::MakeData({.name = "a", .each = c.each}));
+        add_loaded(support::MakeData({.name = "long", .points = 8}));
+        add_loaded(support::MakeData({.name = "a", .each = c.each}));
         const std::string out = typed(c.input, NManip::PtsBreak);
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
-        EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(count(), c.files);
     }
 }
 
 TEST_F(ManipPts, MpbWithoutCommonLengthReadsOnlyTheEmptyList)
 {
-    add(support::MakeData({.name = "a", .each = {4, 5}}));
+    add_loaded(support::MakeData({.name = "a", .each = {4, 5}}));
     const std::string out = typed("2\n", NManip::PtsBreak);
     EXPECT_NE(out.find("with invalid limits"), std::string::npos);
-    EXPECT_EQ(files(), 1u);
+    EXPECT_EQ(count(), 1u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
 }
 
@@ -341,9 +341,9 @@ TEST_F(ManipPts, MpbWithoutCommonLengthReadsOnlyTheEmptyList)
 
 TEST_F(ManipPts, MpoSortsPointsByTheExpression)
 {
-    add(scan_file({0, 1, 2}, {3, 1, 2}));
+    add_loaded(scan_file({0, 1, 2}, {3, 1, 2}));
     typed("y\n", NManip::PtsSort);
-    ASSERT_EQ(files(), 2u);
+    ASSERT_EQ(count(), 2u);
     const CScan& s = D(1)->VS[0];
     EXPECT_EQ(s.x.kind, CGrid::_VEC);
     EXPECT_EQ(s.x.v, (V{1, 2, 0}));
@@ -356,16 +356,16 @@ TEST_F(ManipPts, MpoSortsPointsByTheExpression)
 
 TEST_F(ManipPts, MpoQuitsAndEnds)
 {
-    add(scan_file({0, 1, 2}, {3, 1, 2}));
-    add(scan_file({0, 1}, {3, 1}));
+    add_loaded(scan_file({0, 1, 2}, {3, 1, 2}));
+    add_loaded(scan_file({0, 1}, {3, 1}));
     EXPECT_EQ(typed("\\\n", NManip::PtsSort), "Sort points according to ");
     EXPECT_NE(typed("y+(\n", NManip::PtsSort).find("! invalid expression\n"), std::string::npos);
-    EXPECT_EQ(files(), 2u);
+    EXPECT_EQ(count(), 2u);
     EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{0, 1}));
     // point 2 exists in the first file only: the second ends the command
     const std::string out = typed("y[k,j,2]\n", NManip::PtsSort);
     EXPECT_NE(out.find("out of range"), std::string::npos);
-    EXPECT_EQ(files(), 3u);
+    EXPECT_EQ(count(), 3u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{2});
 }
 
@@ -399,10 +399,10 @@ TEST(SortIndex, GivesThePermutationOfGslSortIndex)
 
 TEST_F(ManipPts, MpoWithOverwriteAppendsToTheSelection)
 {
-    add(scan_file({0, 1, 2}, {3, 1, 2}));
+    add_loaded(scan_file({0, 1, 2}, {3, 1, 2}));
     NOlm::overwrite = true;
     typed("y\n", NManip::PtsSort);
-    EXPECT_EQ(files(), 2u);
+    EXPECT_EQ(count(), 2u);
     EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{0, 1}));
     EXPECT_EQ(D(0)->VS[0].y, (V{3, 1, 2}));
     EXPECT_TRUE(D(0)->as_on_disk);
@@ -410,10 +410,10 @@ TEST_F(ManipPts, MpoWithOverwriteAppendsToTheSelection)
 
 TEST_F(ManipPts, PointCommandsIgnoreTheOverwriteFlag)
 {
-    add(support::MakeData({.name = "a", .points = 4}));
+    add_loaded(support::MakeData({.name = "a", .points = 4}));
     NOlm::overwrite = true;
     typed("", NManip::PtsAvgeEq);
-    EXPECT_EQ(files(), 2u);
+    EXPECT_EQ(count(), 2u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{1});
     EXPECT_TRUE(D(0)->as_on_disk);
 }
@@ -432,9 +432,9 @@ TEST_F(ManipPts, MpgwGroupsRecordsByWeight)
     std::vector<V> recs;
     for (double key : {5, 1, 4, 2, 6, 3})
         recs.push_back({key, 1, 10 * key + std::fmod(key, 2)});
-    add(records(recs, {CCoord("T", "K")}, {{1}, {2}, {3}, {4}, {5}, {6}}));
+    add_loaded(records(recs, {CCoord("T", "K")}, {{1}, {2}, {3}, {4}, {5}, {6}}));
     typed("3\n", NManip::PtsGroupWeighted);
-    ASSERT_EQ(files(), 3u);
+    ASSERT_EQ(count(), 3u);
     EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{1, 2}));
     const COld* m = D(1);
     const COld* e = D(2);
@@ -463,7 +463,7 @@ TEST_F(ManipPts, MpgwPoolsAndQuantities)
         recs.push_back({double(j), 1, double(j), 100.0 + j});
         zs.push_back({double(j / 3), 7.0 + j});
     }
-    add(records(recs, {CCoord("A", ""), CCoord("B", "")}, zs));
+    add_loaded(records(recs, {CCoord("A", ""), CCoord("B", "")}, zs));
     typed("3\n", NManip::PtsGroupWeighted);
     const COld* m = D(1);
     ASSERT_EQ(m->nZ(), 2u);
@@ -502,9 +502,9 @@ TEST_F(ManipPts, MpgwSpreadsHeavyRecordsOverTheGroupsTheyReach)
             recs.push_back({c.keys[r], c.weights[r], c.keys[r]});
             zs.push_back({double(r)});
         }
-        add(records(recs, {CCoord("n", "")}, zs));
+        add_loaded(records(recs, {CCoord("n", "")}, zs));
         typed(c.ng, NManip::PtsGroupWeighted);
-        ASSERT_EQ(files(), 3u);
+        ASSERT_EQ(count(), 3u);
         const V x = xs(D(1)->VS[0]);
         ASSERT_EQ(x.size(), c.x.size());
         for (unsigned g = 0; g < x.size(); ++g) {
@@ -521,7 +521,7 @@ TEST_F(ManipPts, MpgwVarianceOfEqualValuesIsZero)
     std::vector<V> recs;
     for (double key : {1, 2, 3})
         recs.push_back({key, 1, 0.7});
-    add(records(recs, {CCoord("n", "")}, {{0}, {1}, {2}}));
+    add_loaded(records(recs, {CCoord("n", "")}, {{0}, {1}, {2}}));
     typed("2\n", NManip::PtsGroupWeighted);
     for (double s : D(2)->VS[0].y)
         EXPECT_EQ(s, 0.0);
@@ -542,25 +542,25 @@ TEST_F(ManipPts, MpgwRefusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         SetUp();
-        add(records({{1, 1, 5}, {2, 1, 6}}, {CCoord("n", "")}, {{0}, {1}}));
-        add(c.file);
-        add(records({{1, 1, 5}, {2, 1, 6}}, {CCoord("n", "")}, {{0}, {1}}));
+        add_loaded(records({{1, 1, 5}, {2, 1, 6}}, {CCoord("n", "")}, {{0}, {1}}));
+        add_loaded(c.file);
+        add_loaded(records({{1, 1, 5}, {2, 1, 6}}, {CCoord("n", "")}, {{0}, {1}}));
         const std::string out = typed("2\n", NManip::PtsGroupWeighted);
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
         // the first file's results stay, nothing after them
-        EXPECT_EQ(files(), 5u);
+        EXPECT_EQ(count(), 5u);
         EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{3, 4}));
     }
 }
 
 TEST_F(ManipPts, MpgwAnswersAndSelection)
 {
-    add(records({{1, 1, 5}, {2, 1, 6}}, {CCoord("n", "")}, {{0}, {1}}));
+    add_loaded(records({{1, 1, 5}, {2, 1, 6}}, {CCoord("n", "")}, {{0}, {1}}));
     EXPECT_EQ(typed("\n", NManip::PtsGroupWeighted), "number of groups [40] ? ");
-    EXPECT_EQ(files(), 3u);
+    EXPECT_EQ(count(), 3u);
     select("0");
     typed("1\n", NManip::PtsGroupWeighted);
-    EXPECT_EQ(files(), 3u);
+    EXPECT_EQ(count(), 3u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
     EXPECT_EQ(NManip::pts_answers.ng, 1);
     // With the overwrite flag the results join the selection.
@@ -572,7 +572,7 @@ TEST_F(ManipPts, MpgwAnswersAndSelection)
     NOlm::overwrite = false;
     const std::string out = typed("2000000000\n", NManip::PtsGroupWeighted);
     EXPECT_NE(out.find("too many"), std::string::npos);
-    EXPECT_EQ(files(), 5u);
+    EXPECT_EQ(count(), 5u);
 }
 
 } // namespace

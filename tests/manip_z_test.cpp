@@ -14,8 +14,8 @@
 #include "manip.h"
 #include "olm.h"
 #include "scan.h"
-#include "manip_test.h"
 #include "support/files.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -49,7 +49,29 @@ COld with_z(const std::string& names, unsigned n = 2)
                               .doc = {"made"}});
 }
 
-class ManipZ : public ManipTest {};
+class ManipZ : public support::OnlineFiles {
+  protected:
+    // The names of the z coordinates, one after the other.
+    static std::string names(const COld& f)
+    {
+        std::string s;
+        for (const CCoord& c : f.ZCo)
+            s += c.name;
+        return s;
+    }
+    // got holds the values of want, each within a relative 1e-12.
+    static void expect_near(const std::vector<std::vector<double>>& got,
+                            const std::vector<std::vector<double>>& want, const std::string& what)
+    {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (size_t j = 0; j < got.size(); ++j) {
+            ASSERT_EQ(got[j].size(), want[j].size()) << what << " scan " << j;
+            for (size_t i = 0; i < got[j].size(); ++i)
+                EXPECT_NEAR(got[j][i], want[j][i], 1e-12 * std::fabs(want[j][i]))
+                    << what << " scan " << j << " value " << i;
+        }
+    }
+};
 
 // ===================================================================== msz
 
@@ -111,7 +133,7 @@ TEST_F(ManipZ, MszActionsOnFiveScans)
         const std::string out = typed(std::string(c.typed) + "\n", NManip::ScaZ);
         ASSERT_EQ(count(), 1 + c.out.size()) << out;
         for (unsigned k = 0; k < c.out.size(); ++k) {
-            const COld& f = D(1 + k);
+            const COld& f = *D(1 + k);
             EXPECT_EQ(names(f), c.out[k].zco) << "file " << k;
             expect_near(zvalues(f), c.out[k].z, "z of file " + std::to_string(k));
             expect_near(yvalues(f), c.out[k].y, "y of file " + std::to_string(k));
@@ -123,7 +145,7 @@ TEST_F(ManipZ, MszActionsOnFiveScans)
         for (unsigned k = 1; k < count(); ++k)
             added.push_back(k);
         EXPECT_EQ(sel(), added);
-        EXPECT_EQ(D(0).nScan(), 5u) << "the input is unchanged";
+        EXPECT_EQ(D(0)->nScan(), 5u) << "the input is unchanged";
     }
 }
 
@@ -135,9 +157,9 @@ TEST_F(ManipZ, MszMergedGridStaysLinearOnlyWhileEquidistant)
     NOlm::MOM[1].D()->VS[1].x = CGrid(2, 2.0, 1.0);
     typed("M\n", NManip::ScaZ);
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(D(2).VS[0].x.kind, CGrid::_VEC);
-    EXPECT_EQ(D(3).VS[0].x.kind, CGrid::_LIN);
-    EXPECT_EQ(D(3).VS[0].x.size(), 4u);
+    EXPECT_EQ(D(2)->VS[0].x.kind, CGrid::_VEC);
+    EXPECT_EQ(D(3)->VS[0].x.kind, CGrid::_LIN);
+    EXPECT_EQ(D(3)->VS[0].x.size(), 4u);
 }
 
 TEST_F(ManipZ, MszStatusesGoByCoordinateOverAllFiles)
@@ -159,11 +181,11 @@ TEST_F(ManipZ, MszStatusesGoByCoordinateOverAllFiles)
     // The second file's T is the first file's T: T breaks both.
     typed("b 0 a 1 A\n", NManip::ScaZ);
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(names(D(2)), "T");
-    EXPECT_EQ(zvalues(D(2)), (std::vector<std::vector<double>>{{1}}));
-    EXPECT_EQ(names(D(3)), "HT");
-    EXPECT_EQ(zvalues(D(3)), (std::vector<std::vector<double>>{{0, 1}, {0.5, 2}}));
-    EXPECT_EQ(yvalues(D(3)), (std::vector<std::vector<double>>{{1}, {2.5}}));
+    EXPECT_EQ(names(*D(2)), "T");
+    EXPECT_EQ(zvalues(*D(2)), (std::vector<std::vector<double>>{{1}}));
+    EXPECT_EQ(names(*D(3)), "HT");
+    EXPECT_EQ(zvalues(*D(3)), (std::vector<std::vector<double>>{{0, 1}, {0.5, 2}}));
+    EXPECT_EQ(yvalues(*D(3)), (std::vector<std::vector<double>>{{1}, {2.5}}));
 }
 
 TEST_F(ManipZ, MszNotANumberAlwaysBreaks)
@@ -171,7 +193,7 @@ TEST_F(ManipZ, MszNotANumberAlwaysBreaks)
     files({support::MakeData({.ys = {{1}, {2}, {3}, {4}}, .z = {T}, .zs = {{NaN}, {NaN}, {2}, {2}}})});
     typed("b 0 A\n", NManip::ScaZ);
     ASSERT_EQ(count(), 2u);
-    EXPECT_EQ(yvalues(D(1)), (std::vector<std::vector<double>>{{1}, {2}, {3.5}}));
+    EXPECT_EQ(yvalues(*D(1)), (std::vector<std::vector<double>>{{1}, {2}, {3.5}}));
 }
 
 TEST_F(ManipZ, MszDialogueMessages)
@@ -243,9 +265,9 @@ TEST_F(ManipZ, MszRefusalsAtTheAction)
     EXPECT_NE(out.find("! grids 3 and 2 differ: upper bounds differ: g1=2, g2=1\n"), std::string::npos)
         << out;
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(zvalues(D(2)), (std::vector<std::vector<double>>{{1.5}, {3.5}}));
-    EXPECT_EQ(yvalues(D(2)), (std::vector<std::vector<double>>{{2, 3}, {}}));
-    EXPECT_EQ(D(3).nScan(), 2u);
+    EXPECT_EQ(zvalues(*D(2)), (std::vector<std::vector<double>>{{1.5}, {3.5}}));
+    EXPECT_EQ(yvalues(*D(2)), (std::vector<std::vector<double>>{{2, 3}, {}}));
+    EXPECT_EQ(D(3)->nScan(), 2u);
 }
 
 TEST_F(ManipZ, MszIgnoresTheOverwriteFlag)
@@ -254,7 +276,7 @@ TEST_F(ManipZ, MszIgnoresTheOverwriteFlag)
     NOlm::overwrite = true;
     typed("A\n", NManip::ScaZ);
     ASSERT_EQ(count(), 2u);
-    EXPECT_EQ(D(0).nScan(), 5u);
+    EXPECT_EQ(D(0)->nScan(), 5u);
     EXPECT_EQ(sel(), std::vector<unsigned>{1});
     EXPECT_EQ(NOlm::FSelOld.V, std::vector<unsigned>{0});
 }
@@ -308,7 +330,7 @@ TEST_F(ManipZ, MzxReordersCoordinatesAndValuesAlike)
         files({with_z(c.zn)});
         typed(std::string(c.typed) + "\n", NManip::ZExchange);
         ASSERT_EQ(count(), 2u);
-        const COld& f = D(1);
+        const COld& f = *D(1);
         EXPECT_EQ(names(f), c.order);
         EXPECT_EQ(f.lDoc, (std::vector<std::string>{"made", c.doc}));
         for (unsigned j = 0; j < f.nScan(); ++j)
@@ -323,9 +345,9 @@ TEST_F(ManipZ, MzxTreatsEachFileWithinItsOwnCoordinates)
     files({with_z("AB"), with_z("ABC"), with_z("A")});
     typed("r\n", NManip::ZExchange);
     ASSERT_EQ(count(), 6u);
-    EXPECT_EQ(names(D(3)), "BA");
-    EXPECT_EQ(names(D(4)), "CAB");
-    EXPECT_EQ(names(D(5)), "A");
+    EXPECT_EQ(names(*D(3)), "BA");
+    EXPECT_EQ(names(*D(4)), "CAB");
+    EXPECT_EQ(names(*D(5)), "A");
 
     // An exchange beyond a file's coordinates copies it unchanged.
     SetUp();
@@ -333,8 +355,8 @@ TEST_F(ManipZ, MzxTreatsEachFileWithinItsOwnCoordinates)
     const std::string out = typed("0 2\n", NManip::ZExchange);
     EXPECT_NE(out.find("WARNING nz<nzmin\n"), std::string::npos) << out;
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(names(D(3)), "AB");
-    EXPECT_EQ(D(3).lDoc.back(), "exchanged z coordinates 0 and 2");
+    EXPECT_EQ(names(*D(3)), "AB");
+    EXPECT_EQ(D(3)->lDoc.back(), "exchanged z coordinates 0 and 2");
 }
 
 TEST_F(ManipZ, MzxWithAtMostTwoCoordinatesAsksNothing)
@@ -343,11 +365,11 @@ TEST_F(ManipZ, MzxWithAtMostTwoCoordinatesAsksNothing)
     const std::string out = typed("", NManip::ZExchange);
     EXPECT_EQ(out, "exchanging two z coordinates\nWARNING nz<nzmin\n");
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(names(D(2)), "BA");
-    EXPECT_EQ(zvalues(D(2)), (std::vector<std::vector<double>>{{10, 0}, {11, 1}}));
-    EXPECT_EQ(names(D(3)), "A");
-    EXPECT_EQ(D(3).lDoc.back(), "exchanged two z coordinates");
-    EXPECT_EQ(D(2).lDoc.back(), "exchanged two z coordinates");
+    EXPECT_EQ(names(*D(2)), "BA");
+    EXPECT_EQ(zvalues(*D(2)), (std::vector<std::vector<double>>{{10, 0}, {11, 1}}));
+    EXPECT_EQ(names(*D(3)), "A");
+    EXPECT_EQ(D(3)->lDoc.back(), "exchanged two z coordinates");
+    EXPECT_EQ(D(2)->lDoc.back(), "exchanged two z coordinates");
 
     SetUp();
     files({with_z("A"), with_z("")});
@@ -391,10 +413,10 @@ TEST_F(ManipZ, MzDeleteRemovesCoordinatesWithTheirValues)
     EXPECT_NE(out.find("  z0: A (u)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("! file 1 has different number of z coordinates\n"), std::string::npos) << out;
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(names(D(2)), "BD");
-    EXPECT_EQ(zvalues(D(2)), (std::vector<std::vector<double>>{{10, 30}, {11, 31}}));
-    EXPECT_EQ(D(2).lDoc.back(), "delete z coordinates: 0,2");
-    EXPECT_EQ(names(D(3)), "B");
+    EXPECT_EQ(names(*D(2)), "BD");
+    EXPECT_EQ(zvalues(*D(2)), (std::vector<std::vector<double>>{{10, 30}, {11, 31}}));
+    EXPECT_EQ(D(2)->lDoc.back(), "delete z coordinates: 0,2");
+    EXPECT_EQ(names(*D(3)), "B");
     EXPECT_EQ(sel(), (std::vector<unsigned>{2, 3}));
 
     // The explicitly empty answer removes nothing.
@@ -402,9 +424,9 @@ TEST_F(ManipZ, MzDeleteRemovesCoordinatesWithTheirValues)
     files({with_z("AB"), with_z("")});
     typed("\\\n", NManip::ZDelete);
     ASSERT_EQ(count(), 4u);
-    EXPECT_EQ(names(D(2)), "AB");
-    EXPECT_EQ(D(2).lDoc.back(), "delete z coordinates: ");
-    EXPECT_EQ(D(3).nZ(), 0u);
+    EXPECT_EQ(names(*D(2)), "AB");
+    EXPECT_EQ(D(2)->lDoc.back(), "delete z coordinates: ");
+    EXPECT_EQ(D(3)->nZ(), 0u);
 }
 
 TEST_F(ManipZ, MzDeleteRefusals)

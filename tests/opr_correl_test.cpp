@@ -10,13 +10,12 @@
 
 #include "coord.h"
 #include "expr.h"
-#include "func.h"
 #include "grid.h"
 #include "list.h"
 #include "olm.h"
-#include "online_files.h"
 #include "opr.h"
 #include "scan.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -60,21 +59,9 @@ double pearson(const std::vector<double>& a, const std::vector<double>& b)
     return sab / std::sqrt(saa * sbb);
 }
 
-std::vector<double> xs(const CScan& s)
-{
-    std::vector<double> v;
-    s.x.AsVec(&v);
-    return v;
-}
-
-class Correl : public OnlineFiles {
+class Correl : public support::OnlineFiles {
   protected:
-    void SetUp() override
-    {
-        OnlineFiles::SetUp();
-        NFunctions::Register();
-        NOperate::CalcCorrel_answers = {};
-    }
+    // Runs a command that asks nothing; what it printed.
     static std::string run(void (*f)()) { return typed("", f); }
 };
 
@@ -197,7 +184,8 @@ TEST_F(Correl, EigenRefusalsSkipTheFile)
 TEST_F(Correl, OccOfTwoKnownVectors)
 {
     const std::vector<double> a = {1, 2, 3, 4, 5}, b = {2, 4, 5, 4, 5};
-    files({rows({a}), rows({b})}, 1);
+    files({rows({a}), rows({b})});
+    select("0");
     const std::string out = typed("2\n0\n1\n", [] { NOperate::CalcCorrel(); });
     char line[64];
     snprintf(line, sizeof line, "1x1: corr = %g\n", pearson(a, b));
@@ -316,10 +304,10 @@ TEST_F(Correl, OccRefusals)
     };
     for (const Case& c : cases) {
         SetUp();
-        NOlm::OloAdd(&c.fs[0]);
-        NOlm::OloAdd(&curve);
+        add(c.fs[0]);
+        add(curve);
         for (unsigned i = 1; i < c.fs.size(); ++i)
-            NOlm::OloAdd(&c.fs[i]);
+            add(c.fs[i]);
         const unsigned before = count();
         NOlm::FSel = CList("0", CLimits(1));
         const std::string out = typed(c.answers, [] { NOperate::CalcCorrel(); });
@@ -336,7 +324,8 @@ TEST_F(Correl, OccRefusals)
 TEST_F(Correl, OccSecondFileAgainstEveryScan)
 {
     const Matrix a = {{1, 2, 3}, {2, 1, 3}}, b = {{3, 2, 2}, {1, 1, 2}, {0, 5, 1}};
-    files({rows(a, {1, 2}), rows(b, {5, 6, 7})}, 1);
+    files({rows(a, {1, 2}), rows(b, {5, 6, 7})});
+    select("0");
     typed("4 0\n1\n", [] { NOperate::CalcCorrel(); });
     ASSERT_EQ(count(), 3u);
     const COld& r = *D(2);

@@ -8,26 +8,18 @@
 #include <vector>
 
 #include "coord.h"
-#include "func.h"
 #include "grid.h"
 #include "list.h"
 #include "olm.h"
-#include "online_files.h"
 #include "opr.h"
 #include "scan.h"
+#include "support/fixture.h"
 
 namespace {
 
 CScan scan(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z)
 {
     return CScan(CGrid(x), y, z);
-}
-
-std::vector<double> xs(const CScan& s)
-{
-    std::vector<double> v;
-    s.x.AsVec(&v);
-    return v;
 }
 
 // A data file with z coordinates named zn (unit "u"), x "E" (meV), y "I"
@@ -50,16 +42,7 @@ COld with_z(const std::vector<std::string>& zn, const std::vector<std::vector<do
     return f;
 }
 
-class Reduce : public OnlineFiles {
-  protected:
-    void SetUp() override
-    {
-        OnlineFiles::SetUp();
-        NFunctions::Register();
-        NOperate::IntXY_answers = {};
-        NIntOld::Opr_answers = {};
-    }
-};
+using Reduce = support::OnlineFiles;
 
 // ------------------------------------------------------------ the frame
 

@@ -21,16 +21,12 @@
 #include "readln.h"
 #include "rng.h"
 #include "scan.h"
+#include "support/capture.h"
 #include "support/files.h"
-#include "support/input.h"
-#include "support/state.h"
+#include "support/fixture.h"
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
-std::vector<unsigned> sel() { return NOlm::FSel.V; }
 std::vector<unsigned> sel_old() { return NOlm::FSelOld.V; }
 
 // The online files of every test:
@@ -42,61 +38,39 @@ std::vector<unsigned> sel_old() { return NOlm::FSelOld.V; }
 // Files 0 and 1 are marked as on disk; files 0 and 1 are selected. Every
 // test starts without remembered answers (SetUp, called again within a
 // test, keeps them).
-class Opr : public testing::Test {
+class Opr : public support::OnlineFiles {
   protected:
     Opr() { NOperate::opr_answers = {}; }
     void SetUp() override
     {
-        NFunctions::Register();
         // The remembered answers survive a SetUp within a test.
         const NOperate::OprAnswers kept = NOperate::opr_answers;
-        support::ResetState();
+        OnlineFiles::SetUp();
         NOperate::opr_answers = kept;
         const CCoord E("E", "meV"), I("I", "cts");
-        support::Add(support::MakeData({.name = "a", .x = E, .y = I, .ys = {{1, 2, 3, 4}, {5, 6, 7, 8}},
-                                        .z = {CCoord("T", "K")}, .zs = {{10}, {20}}}),
-                     true);
-        support::Add(support::MakeData({.name = "b", .x = E, .y = I, .ys = {{2, 4, 6}}}), true);
-        support::Add(support::MakeCurve({.name = "c",
-                                         .expr = "p0*x",
-                                         .ps = {{1}, {2}, {3}},
-                                         .x = CCoord(),
-                                         .y = CCoord(),
-                                         .z = {CCoord("n", "")},
-                                         .kd = 0}));
+        add_loaded(support::MakeData({.name = "a", .x = E, .y = I, .ys = {{1, 2, 3, 4}, {5, 6, 7, 8}},
+                                      .z = {CCoord("T", "K")}, .zs = {{10}, {20}}}));
+        add_loaded(support::MakeData({.name = "b", .x = E, .y = I, .ys = {{2, 4, 6}}}));
+        add(support::MakeCurve({.name = "c",
+                                .expr = "p0*x",
+                                .ps = {{1}, {2}, {3}},
+                                .x = CCoord(),
+                                .y = CCoord(),
+                                .z = {CCoord("n", "")},
+                                .kd = 0}));
         select("0,1");
     }
-    void TearDown() override { support::ResetState(); }
 
-    static void select(const std::string& list)
-    {
-        NOlm::FSel = CList(list, CLimits(1));
-        NOlm::FSelOld = CList();
-    }
-    static COld* D(unsigned k) { return NOlm::MOM[k].D(); }
-    static COlc* C(unsigned k) { return NOlm::MOM[k].C(); }
-    static std::vector<double> xs(const CScan& s)
-    {
-        std::vector<double> v;
-        s.x.AsVec(&v);
-        return v;
-    }
-
-    // Runs f with the typed input (every answer it needs must be there) and
-    // returns what it printed.
-    template <class F> static std::string typed(const std::string& input, F f)
-    {
-        return support::Dialogue(input, f).out;
-    }
     // The messages of one evaluation at (k, j, i).
     static std::string messages_of(const std::string& expr, unsigned k, unsigned j, unsigned i)
     {
         CTree T;
         EXPECT_EQ(user_xaxparse(expr.c_str(), &T), 0);
         double v;
-        CaptureStdout();
-        EXPECT_NE(T.tree_val(&v, NOlm::MOM[k].P(), k, j, i), 0);
-        return GetCapturedStdout();
+        int rc = 0;
+        const std::string out = support::Capture([&] { rc = T.tree_val(&v, NOlm::MOM[k].P(), k, j, i); }).out;
+        EXPECT_NE(rc, 0);
+        return out;
     }
     // The messages of naming the result of expr in file k.
     static std::string coord_messages_of(const std::string& expr, unsigned k)
@@ -104,9 +78,7 @@ class Opr : public testing::Test {
         CTree T;
         EXPECT_EQ(user_xaxparse(expr.c_str(), &T), 0);
         CCoord co;
-        CaptureStdout();
-        T.coord(&co, NOlm::MOM[k].P(), k);
-        return GetCapturedStdout();
+        return support::Capture([&] { T.coord(&co, NOlm::MOM[k].P(), k); }).out;
     }
 };
 

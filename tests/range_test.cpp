@@ -9,8 +9,8 @@
 
 #include "mystd.h"
 #include "readln.h"
-#include "typed_input.h"
 #include "range.h"
+#include "support/input.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ TEST(Range, Conversions)
     }
 }
 
-class RangeAsk : public TypedInput {};
+class RangeAsk : public support::TypedInput {};
 
 TEST_F(RangeAsk, ReadsTheRestOfTheLine)
 {

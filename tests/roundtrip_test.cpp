@@ -8,33 +8,23 @@
 // every y08 text written passes the y08 check.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "olm.h"
 #include "roundtrip.h"
+#include "support/disk.h"
+#include "support/random.h"
+#include "support/state.h"
 
 namespace {
 
-class Rng {
-  public:
-    explicit Rng(uint32_t seed) : g_(seed) {}
-    unsigned below(unsigned n) { return n ? static_cast<unsigned>(g_() % n) : 0; }
-    bool chance(unsigned percent) { return below(100) < percent; }
-    uint64_t bits() { return (static_cast<uint64_t>(g_()) << 32) | g_(); }
-
-  private:
-    std::mt19937 g_;
-};
+using support::Rng;
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -181,58 +171,45 @@ std::string Difference(const COld& w, const COld& b, const std::string& name)
     return "";
 }
 
+// The scratch files of the round trips go in a directory of their own.
 class RoundTrip : public testing::Test {
   protected:
     void SetUp() override
     {
-        const char* base = std::getenv("TMPDIR");
-        dir_ = std::string(base && *base == '/' ? base : "/tmp") + "/roundtrip_test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-        Reset();
+        ASSERT_FALSE(dir_.path().empty());
+        support::ResetRegistry();
     }
-    void TearDown() override
-    {
-        Reset();
-        for (const char* f : {"/rt.a01", "/check.y08", "/first.a01"})
-            unlink((dir_ + f).c_str());
-        rmdir(dir_.c_str());
-    }
-    static void Reset()
-    {
-        NOlm::MOM.clear();
-        NOlm::SelNew();
-        NOlm::SelNew();
-    }
+    void TearDown() override { support::ResetRegistry(); }
 
     // Writes f in a01 and y08 and reads it back: "" when the round trip
     // holds, else what broke, with the texts written.
     std::string RoundTripOf(const COld& f)
     {
         roundtrip::Capture quiet;  // the readers' rename warnings
-        Reset();
+        support::ResetRegistry();
         CEle* e = NOlm::OloAdd(&f);
         int rc = 0;
         std::string out;
         const std::string y08 = roundtrip::SaveText(*e, "y08", &rc);
-        if (rc != 0 || !roundtrip::Y08Accepted(y08, dir_ + "/check.y08", &out))
+        if (rc != 0 || !roundtrip::Y08Accepted(y08, dir_ / "check.y08", &out))
             return "y08 text refused (code " + std::to_string(rc) + "):\n" + y08 + "\nthe check said:\n" + out;
         const std::string first = roundtrip::SaveText(*e, "a01", &rc);
         if (rc != 0)
             return "a01 save code " + std::to_string(rc);
         const COld written = *NOlm::MOM[0].D();  // with the line the save added
         std::string why;
-        const long b = roundtrip::LoadA01(first, dir_ + "/first.a01", &why);
+        const long b = roundtrip::LoadA01(first, dir_ / "first.a01", &why);
         if (b < 0)
             return "the first writing does not load (" + why + "):\n" + first;
         const std::string diff = Difference(written, *NOlm::MOM[b].D(), "first");
         if (!diff.empty())
             return "read back differs in " + diff + "; written:\n" + first;
         std::string texts[3];
-        const std::string bad = roundtrip::Check(static_cast<unsigned>(b), dir_, texts);
+        const std::string bad = roundtrip::Check(static_cast<unsigned>(b), dir_.path(), texts);
         return bad.empty() ? "" : bad + "\n--- first writing\n" + first;
     }
 
-    std::string dir_;
+    support::ScratchDir dir_{"roundtrip_test"};
 };
 
 TEST_F(RoundTrip, RandomFilesReadBackAsWrittenAndAgreeFromTheSecondWriting)

@@ -25,7 +25,7 @@
 #include "readln.h"
 #include "support/disk.h"
 #include "support/files.h"
-#include "support/input.h"
+#include "support/fixture.h"
 #include "support/state.h"
 
 using testing::internal::CaptureStdout;
@@ -784,20 +784,19 @@ namespace {
 
 // Runs in a fresh directory with an empty registry; typed answers come
 // from a string.
-class SaveDialogue : public testing::Test {
+class SaveDialogue : public support::OnlineFiles {
   protected:
     void SetUp() override
     {
-        support::ResetState();
+        OnlineFiles::SetUp();
         dir_.Enter();
     }
-    void TearDown() override { support::ResetState(); }
 
     // Runs NEdif::Save(fmt) on the selection with the typed answers; returns
     // what it printed.
-    std::string run(const std::string& fmt, const std::string& typed)
+    static std::string run(const std::string& fmt, const std::string& answers)
     {
-        return support::Dialogue(typed, [&] { NEdif::Save(fmt); }).out;
+        return typed(answers, [&] { NEdif::Save(fmt); });
     }
 
     // The names in the directory, sorted, hidden ones included.

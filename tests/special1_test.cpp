@@ -15,12 +15,11 @@
 #include <gsl/gsl_rng.h>
 
 #include "olm.h"
-#include "readln.h"
 #include "rng.h"
 #include "special1.h"
+#include "support/capture.h"
+#include "support/fixture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 using NSpecial::SimulateTaksAnswers;
 
 namespace {
@@ -63,9 +62,7 @@ Traced Simulate(const SimulateTaksAnswers& p, COld* f)
     char* buf = nullptr;
     size_t len = 0;
     FILE* mem = open_memstream(&buf, &len);
-    CaptureStdout();
-    r.rc = NSpecial::Simulate(p, mem, f);
-    r.out = GetCapturedStdout();
+    r.out = support::Capture([&] { r.rc = NSpecial::Simulate(p, mem, f); }).out;
     std::fclose(mem);
     r.trace.assign(buf, len);
     std::free(buf);
@@ -101,44 +98,17 @@ std::vector<double> Xs(const CScan& s)
     return v;
 }
 
-class Simul : public testing::Test {
+class Simul : public support::OnlineFiles {
   protected:
     void SetUp() override
     {
-        NRead::set_quit_hook([] {
-            std::fprintf(stderr, "input exhausted\n");
-            std::abort();
-        });
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NSpecial::SimulateTaks_answers = {};
+        OnlineFiles::SetUp();
         NRNG::uniform();  // sets the generator up
         gsl_rng_set(NRNG::r, 1);
     }
-    void TearDown() override
-    {
-        NRead::set_source(nullptr);
-        NRead::clear();
-        NOlm::MOM.clear();
-        NOlm::FSel = CList();
-        NOlm::FSelOld = CList();
-        NSpecial::SimulateTaks_answers = {};
-    }
 
     // Runs _km with the typed answers; returns what it printed.
-    static std::string Km(const std::string& typed)
-    {
-        std::istringstream in(typed);
-        NRead::clear();
-        NRead::set_source(&in);
-        CaptureStdout();
-        NSpecial::SimulateTaks();
-        const std::string out = GetCapturedStdout();
-        NRead::set_source(nullptr);
-        NRead::clear();
-        return out;
-    }
+    static std::string Km(const std::string& answers) { return typed(answers, NSpecial::SimulateTaks); }
 };
 
 }  // namespace
@@ -447,7 +417,7 @@ TEST_F(Simul, AsksFourteenParametersAndOkThenAddsTheOnlySelectedFile)
 {
     COld other;
     other.name = "other";
-    NOlm::OloAdd(&other);
+    add(other);
     ASSERT_EQ(NOlm::FSel.str(), "0");
 
     // One answer per line, so that every prompt shows.
@@ -493,7 +463,7 @@ TEST_F(Simul, RefusalAddsNothingAndKeepsTheSelection)
 {
     COld other;
     other.name = "other";
-    NOlm::OloAdd(&other);
+    add(other);
     const std::string out = Km("1 1 0 300 300 300 0 0 0 0 100000 0.2 11 0.1 1\n");
     EXPECT_EQ(out, "# Monte-Carlo steps [100] ? "
                    "! too many outgoing directions: 100000 x 11 exceeds the limit of 1000000\n");

@@ -13,9 +13,9 @@
 #include "grid.h"
 #include "list.h"
 #include "olm.h"
-#include "online_files.h"
 #include "scan.h"
 #include "special2.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -52,13 +52,9 @@ std::vector<double> dct1(const std::vector<double>& y)
     return Y;
 }
 
-class Special2 : public OnlineFiles {
+class Special2 : public support::OnlineFiles {
   protected:
-    void SetUp() override
-    {
-        OnlineFiles::SetUp();
-        NFunctionalAC::Prep_answers = {};
-    }
+    // Runs the functional operation of the word cmd with the typed answers.
     static std::string of(const std::string& cmd, const std::string& input = "")
     {
         return typed(input, [&cmd] { NFunctional::Opr(cmd); });

@@ -4,17 +4,16 @@
 source "$(dirname "$0")/lib.sh"
 new_home
 
-# Runs the program on the given input; OUT keeps the raw output, CLEAN the
-# output with the command and calculator prompts removed.
-run() {
-  t2 <<<"$1"
-  CLEAN=$(printf '%s' "$OUT" | sed -e 's/^\(? >  \|calc>  \)*//')
-}
-# expect_lines TEXT: the cleaned output holds TEXT as whole lines.
+# Runs the program on the given input.
+run() { t2 <<<"$1"; }
+# expect_lines TEXT: the output, with the command and calculator prompts
+# removed, holds TEXT as whole lines.
 expect_lines() {
-  case $'\n'"$CLEAN"$'\n' in
+  local clean
+  clean=$(printf '%s' "$OUT" | sed -e 's/^\(? >  \|calc>  \)*//')
+  case $'\n'"$clean"$'\n' in
     *$'\n'"$1"$'\n'*) t2_pass ;;
-    *) t2_fail "output lacks lines: $(printf %q "$1")" "$CLEAN" ;;
+    *) t2_fail "output lacks lines: $(printf %q "$1")" "$clean" ;;
   esac
 }
 
@@ -37,17 +36,10 @@ cases=(
   ". 1 & 2|lex: invalid special character: &"$'\n'"xaxerror: syntax error"$'\n'"! invalid expression"
   ". x = 1|xaxerror: syntax error"$'\n'"! invalid expression"
 )
-for c in "${cases[@]}"; do
-  input=${c%%|*}
-  case_name "${input:0:40}"
-  run "$input"$'\nquit'
-  expect_lines "${c#*|}"
-  expect_rc 0
-done
+case_table -c expect_lines "${cases[@]}"
 
 case_name "nesting too deep"
-t2 <<<". $long_chain"$'\nquit'
-CLEAN=$(printf '%s' "$OUT" | sed -e 's/^\(? >  \|calc>  \)*//')
+run ". $long_chain"$'\nquit'
 expect_lines "xaxerror: memory exhausted"$'\n'"! invalid expression"
 expect_rc 0
 

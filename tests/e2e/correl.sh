@@ -99,7 +99,7 @@ oy (x==j)*1e308*10
 oevv|! Eigen: matrix holds values that are not finite
 ? > "
 )
-output_cases "${refusals[@]}"
+case_table "${refusals[@]}"
 
 # ------------------------------------------------------------------ occ
 case_name "occ 3: the table of all pairs"
@@ -258,7 +258,7 @@ fm 3 2 h
 oad|! Expect at least 2 scans
 ? > "
 )
-output_cases "${refusals[@]}"
+case_table "${refusals[@]}"
 
 # ------------------------------------------------------------------ ocd
 case_name "ocd: every ordered pair, each point left out in turn"

@@ -233,14 +233,7 @@ df|0 >  ! curve function cannot use y
 0 >  Fit function ? 0 >    0 g                    2 z                     3 x            y           
 0 > "
 )
-for c in "${cases[@]}"; do
-  name=${c%%$'\n'*}
-  rest=${c#*$'\n'}
-  case_name "$name"
-  t2 <<<"${rest%%|*}"$'\nquit'
-  expect_contains "${rest#*|}"
-  expect_rc 0
-done
+case_table -n "${cases[@]}"
 
 # cx, cx+ and cx-: the fixed flags after the answers (";" between lines), as
 # cp shows them.

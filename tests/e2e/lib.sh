@@ -6,6 +6,7 @@
 #   fl data.a01
 #   IN
 #   expect_contains "? > "        # checks on what it printed (OUT, ERR, RC)
+#   case_table "${cases[@]}"      # or a table of such runs (see below)
 #   finish                        # prints the tally, exits non-zero on a failure
 #
 # Each check names the current case (set with `case_name`) when it fails.
@@ -105,6 +106,38 @@ expect_file_eq() {
 }
 expect_file_contains() {
   if [ -f "$1" ] && grep -qF -- "$2" "$1"; then t2_pass; else t2_fail "file $1 lacks: $(printf %q "$2")"; fi
+}
+
+# A table of cases, one run of the program each:
+#
+#   case_table [-n] [-a LINES] [-c CHECK] ENTRY...
+#
+# Each entry is "typed lines|expected text" (the text may span lines). The
+# typed lines are typed, then LINES (when given), then quit; CHECK (default
+# expect_contains: the output holds the text) is called with the expected
+# text, and the exit status must be 0. A case is named by its typed lines;
+# with -n an entry begins with a line that names the case and is not typed.
+case_table() {
+  local named=0 after="" check=expect_contains c
+  while [ $# -gt 0 ]; do
+    case $1 in
+      -n) named=1; shift ;;
+      -a) after=$'\n'$2; shift 2 ;;
+      -c) check=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  for c in "$@"; do
+    if [ "$named" -eq 1 ]; then
+      case_name "${c%%$'\n'*}"
+      c=${c#*$'\n'}
+    else
+      case_name "${c%%|*}"
+    fi
+    t2 <<<"${c%%|*}$after"$'\nquit'
+    "$check" "${c#*|}"
+    expect_rc 0
+  done
 }
 
 finish() {

@@ -268,7 +268,7 @@ mhm
 $(grid3 '0 0')|sum of weights <= 0
 ? > "
 )
-output_cases "${refusals[@]}"
+case_table "${refusals[@]}"
 
 case_name "mfj and mhm ignore the overwrite flag"
 t2 <<IN

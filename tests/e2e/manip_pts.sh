@@ -175,7 +175,7 @@ mpgw 4
 table_cases expect_file_eq "${cases[@]}"
 
 # Each entry: typed lines | text the output holds.
-output_cases \
+case_table \
   "fm 3 1 g
 mpd
 

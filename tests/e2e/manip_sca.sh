@@ -135,7 +135,7 @@ msoz|$sorted"
 table_cases expect_file_eq "${cases[@]}"
 
 # Each entry: typed lines | text the output holds.
-output_cases \
+case_table \
   "fl scans.a01
 msd 2-4|0 >   constant z0 becomes r0
 1 > " \

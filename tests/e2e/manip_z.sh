@@ -351,6 +351,6 @@ mz- 0|! invalid selection for file 1
   "fl th.a01
 mz- -|0 > "
 )
-output_cases "${refusals[@]}"
+case_table "${refusals[@]}"
 
 finish

@@ -119,14 +119,7 @@ y[k,j,i+2]==0|$(row 0 '0 1' 0 0)
 $(row 1 '0 1' 0 0)
 ! ref(point) out of range"
 )
-for c in "${cases[@]}"; do
-  name=${c%%$'\n'*}
-  rest=${c#*$'\n'}
-  case_name "$name"
-  t2 <<<"${rest%%|*}"$'\nquit'
-  expect_contains "${rest#*|}"
-  expect_rc 0
-done
+case_table -n "${cases[@]}"
 
 case_name "failing md leaves no file"
 t2 <<<$'fm 4 2 g\nmd y[k,j,i+1]>0\ndf\nquit'

@@ -246,7 +246,7 @@ fl tp.a01
 oio 3|! file 0 has no scans
 2 > "
 )
-output_cases "${refusals[@]}"
+case_table "${refusals[@]}"
 
 case_name "overwrite: results are appended to the selection"
 t2 <<'IN'

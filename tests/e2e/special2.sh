@@ -189,6 +189,6 @@ _fc|! cosine transform: file 1 holds y values that are not finite
 _fc|no data point left
 ? > "
 )
-output_cases "${refusals[@]}"
+case_table "${refusals[@]}"
 
 finish

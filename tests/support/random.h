@@ -17,6 +17,8 @@ class Rng {
     explicit Rng(uint32_t seed) : g_(seed) {}
     unsigned below(size_t n) { return n ? static_cast<unsigned>(g_() % n) : 0; }
     bool chance(unsigned percent) { return below(100) < percent; }
+    // 64 random bits.
+    uint64_t bits() { return (static_cast<uint64_t>(g_()) << 32) | g_(); }
     template <class T, size_t N> const T& pick(const T (&a)[N]) { return a[below(N)]; }
     template <class T> const T& pick(const std::vector<T>& v) { return v[below(v.size())]; }
 
