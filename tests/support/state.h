@@ -12,6 +12,7 @@
 #include "list.h"
 #include "olm.h"
 #include "opr.h"
+#include "r-temp.h"
 #include "readln.h"
 #include "special1.h"
 #include "special2.h"
@@ -73,6 +74,8 @@ inline void ResetState()
     NFunctionalAC::Prep_answers = {};
     NCurve::GetPar_answers = {};
     NSpecial::SimulateTaks_answers = {};
+    NR_Stream::Stream_answers = {};
+    NR_Temp::Analyse_answers = {};
 }
 
 } // namespace support
