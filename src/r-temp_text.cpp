@@ -103,27 +103,56 @@ class Dump {
 
     DumpLines& lines() { return *lines_; }
 
-    // The next data line into *v and, in difference mode, the earlier
-    // file's line into *e: 1; 0 at the end of the dump; -1 after a message
-    // (a line of the wrong size, no line left in the earlier file).
-    int next(std::vector<double>* v, std::vector<double>* e, long line)
+    // A new file of count rates from the dump, named by its last path
+    // component without extension (and name_suffix); in difference mode its
+    // second doc line names the earlier dump.
+    COld new_file(bool energy, const std::string& name_suffix = "") const
+    {
+        COld f;
+        mystd::fname_divide(path, nullptr, &f.name, nullptr);
+        f.name += name_suffix;
+        f.lDoc.push_back((energy ? "acquire data from " : "chopper histogram from ") + path);
+        f.xco = energy ? CCoord("E", "ueV") : CCoord("phase", "");
+        f.yco = CCoord("cts", "sec-1");
+        if (elines_)
+            f.lDoc.push_back(".. subtracted data up to " + earlier_path);
+        return f;
+    }
+
+    // The next data line with, in difference mode, the earlier line
+    // subtracted: its x, counts (19) and time. 1; 0 at the end of the dump;
+    // -1 after a message: a line of the wrong size, no line left in the
+    // earlier file, or "! inconsistent <what>\n" when its x differs.
+    int next_line(double* x, double* c, double* t, long line, const char* what)
     {
         if (lines_->next(&text_) != Got::line)
             return 0;
-        split(text_, v);
-        if (!right_size(*v, line))
+        split(text_, &v_);
+        if (!right_size(v_, line))
             return -1;
+        *x = v_[0];
+        *t = v_[20];
+        for (int d = 0; d < kDet; ++d)
+            c[d] = v_[d + 1];
         if (!elines_)
             return 1;
+
         if (elines_->next(&text_) != Got::line) {
             std::printf("! incongruent initial file length\n");
             return -1;
         }
-        split(text_, e);
-        if (e->size() != kValues) {
-            std::printf("! initial file: line %ld has size %zu instead of %zu\n", line, e->size(), kValues);
+        split(text_, &ev_);
+        if (ev_.size() != kValues) {
+            std::printf("! initial file: line %ld has size %zu instead of %zu\n", line, ev_.size(), kValues);
             return -1;
         }
+        if (v_[0] != ev_[0]) {
+            std::printf("! inconsistent %s\n", what);
+            return -1;
+        }
+        *t -= ev_[20];
+        for (int d = 0; d < kDet; ++d)
+            c[d] -= ev_[d + 1];
         return 1;
     }
 
@@ -131,22 +160,11 @@ class Dump {
     FilePtr f_, e_;
     std::optional<DumpLines> lines_, elines_;
     std::string text_;
+    std::vector<double> v_, ev_;  // the values of the line and of the earlier line
 };
 
 // ---------------------------------------------------------------------------
 // Files
-
-// A new file of count rates from the dump at path.
-COld rate_file(const std::string& path, bool energy, const std::string& name_suffix = "")
-{
-    COld f;
-    mystd::fname_divide(path, nullptr, &f.name, nullptr);
-    f.name += name_suffix;
-    f.lDoc.push_back((energy ? "acquire data from " : "chopper histogram from ") + path);
-    f.xco = energy ? CCoord("E", "ueV") : CCoord("phase", "");
-    f.yco = CCoord("cts", "sec-1");
-    return f;
-}
 
 // n empty scans, scan j with the z values zf(j); the z coordinates names.
 template <class F> void make_scans(COld* f, const std::vector<const char*>& names, unsigned n, F zf)
@@ -249,11 +267,11 @@ class EnergyPoints {
 // ---------------------------------------------------------------------------
 // Chopper lines
 
+// Scan 2 d + s of detector d and state s has the z values (d, s).
+std::vector<double> detector_and_state(unsigned j) { return {double(j / 2), double(j % 2)}; }
+
 // The chopper file's z coordinates and scans: 2 d + s with z (d, s).
-void chopper_scans(COld* f, const char* second)
-{
-    make_scans(f, {"det", second}, 2 * kDet, [](unsigned j) { return std::vector<double>{double(j / 2), double(j % 2)}; });
-}
+void chopper_scans(COld* f, const char* second) { make_scans(f, {"det", second}, 2 * kDet, detector_and_state); }
 
 // A chopper line of state s: points (x + 0.5, rate) where the time t is
 // above 0.
@@ -292,40 +310,25 @@ void NR_Temp::ReadAcq0(bool diff, bool per_direction)
     Dump dump;
     if (!dump.open("Read data from acquire-v0 file", diff))
         return;
-    COld f = rate_file(dump.path, true);
-    if (diff)
-        f.lDoc.push_back(".. subtracted data up to " + dump.earlier_path);
+    COld f = dump.new_file(true);
     if (per_direction)
-        make_scans(&f, {"det", "way"}, 2 * kDet, [](unsigned j) { return std::vector<double>{double(j / 2), double(j % 2)}; });
+        make_scans(&f, {"det", "way"}, 2 * kDet, detector_and_state);
     else
         make_scans(&f, {"det"}, kDet, [](unsigned j) { return std::vector<double>{double(j)}; });
 
     EnergyPoints pts(&f);
     double total = 0;
-    std::vector<double> v, e;
     long line = 0;
     for (int w = 0;; w = (w + 1) % 2, ++line) {
-        const int got = dump.next(&v, &e, line);
+        double x, c[kDet], lt;
+        const int got = dump.next_line(&x, c, &lt, line, "energy");
         if (got < 0)
             return;
         if (got == 0)
             break;
-        double c[kDet];
-        double lt = v[20];
-        for (int d = 0; d < kDet; ++d)
-            c[d] = v[d + 1];
-        if (diff) {
-            if (v[0] != e[0]) {
-                std::printf("! inconsistent energy\n");
-                return;
-            }
-            lt -= e[20];
-            for (int d = 0; d < kDet; ++d)
-                c[d] -= e[d + 1];
-        }
         const unsigned first = per_direction ? w : 0;
         const unsigned stride = per_direction ? 2 : 1;
-        if (!pts.line(per_direction, w, first, stride, v[0], c, lt, diff, &total))
+        if (!pts.line(per_direction, w, first, stride, x, c, lt, diff, &total))
             return;
     }
     pts.finish();
@@ -337,38 +340,23 @@ void NR_Temp::ReadCho0(bool diff)
     Dump dump;
     if (!dump.open("Read chopper histogram file", diff))
         return;
-    COld f = rate_file(dump.path, false);
-    if (diff)
-        f.lDoc.push_back(".. subtracted data up to " + dump.earlier_path);
+    COld f = dump.new_file(false);
     chopper_scans(&f, "E-range");
 
     double total = 0;
-    std::vector<double> v, e;
     long line = 0;
     for (int r = 0;; r = (r + 1) % 2, ++line) {
-        const int got = dump.next(&v, &e, line);
+        double x, c[kDet], t;
+        const int got = dump.next_line(&x, c, &t, line, "phase");
         if (got < 0)
             return;
         if (got == 0)
             break;
-        double c[kDet];
-        double t = v[20];
-        for (int d = 0; d < kDet; ++d)
-            c[d] = v[d + 1];
-        if (diff) {
-            if (v[0] != e[0]) {
-                std::printf("! inconsistent phase\n");
-                return;
-            }
-            t -= e[20];
-            if (t < 0) {
-                std::printf("! negative measuring time\n");
-                return;
-            }
-            for (int d = 0; d < kDet; ++d)
-                c[d] -= e[d + 1];
+        if (diff && t < 0) {
+            std::printf("! negative measuring time\n");
+            return;
         }
-        chopper_line(&f, r, v[0], c, t, &total);
+        chopper_line(&f, r, x, c, t, &total);
     }
     add_alone(&f, total);
 }
@@ -378,7 +366,7 @@ void NR_Temp::ReadPreX0(bool per_direction)
     Dump dump;
     if (!dump.open("Read data from pre-xml file", false))
         return;
-    COld f = rate_file(dump.path, true);
+    COld f = dump.new_file(true);
     if (per_direction)
         make_scans(&f, {"cho_state", "way", "det"}, 4 * kDet, [](unsigned j) {
             return std::vector<double>{double(j / (2 * kDet)), double(j / kDet % 2), double(j % kDet)};
@@ -403,7 +391,7 @@ void NR_Temp::ReadPreX0(bool per_direction)
     pts.finish();
     add_alone(&f, total);
 
-    COld cho = rate_file(dump.path, false);
+    COld cho = dump.new_file(false);
     chopper_scans(&cho, "dop_state");
     if (!read_chopper_part(&lines, &cho, line, &total))
         return;
@@ -441,7 +429,7 @@ void NR_Temp::ReadPreX01(bool per_direction)
                                         "open, way0", "open, way1", "open, average over both ways"};
     std::array<COld, 6> files;
     for (int k = 0; k < 6; ++k) {
-        files[k] = rate_file(dump.path, true, kSuffix[k]);
+        files[k] = dump.new_file(true, kSuffix[k]);
         files[k].lDoc.push_back(kDoc[k]);
         make_scans(&files[k], {"det"}, kDet, [](unsigned j) { return std::vector<double>{double(j)}; });
     }
@@ -475,7 +463,7 @@ void NR_Temp::ReadPreX01(bool per_direction)
         NOlm::OloAdd(std::move(files[k]));
     }
 
-    COld cho = rate_file(dump.path, false, "chop");
+    COld cho = dump.new_file(false, "chop");
     chopper_scans(&cho, "dop_state");
     if (!read_chopper_part(&lines, &cho, 0, &total))
         return;

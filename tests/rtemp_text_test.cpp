@@ -380,7 +380,8 @@ TEST_F(Dumps, PreX01)
         for (unsigned k = 1; k < NOlm::MOM.size(); ++k)
             names.push_back(File(k)->name);
         const std::vector<std::string> both = {"v1", "v1open", "v1chop"};
-        const std::vector<std::string> all = {"v1way0", "v1way1", "v1open_way0", "v1open_way1", "v1", "v1open", "v1chop"};
+        const std::vector<std::string> all = {"v1way0", "v1way1", "v1open_way0", "v1open_way1",
+                                              "v1",     "v1open", "v1chop"};
         ASSERT_EQ(names, apart ? all : both);
         const unsigned first = apart ? 5 : 1;  // the file of both ways, state 0
         const COld* s0 = File(first);
