@@ -19,6 +19,7 @@
 #include "mystd.h"
 #include "olm.h"
 #include "opr.h"
+#include "r-temp.h"
 #include "readln.h"
 #include "special1.h"
 #include "special2.h"
@@ -375,19 +376,19 @@ const Command kRaw[] = {
     Exact("rxd", nullptr),    // NTAKS::ReadScan (12)
     Exact("rs", nullptr),     // NTAKS::ReadSeries (0)
     Exact("rs2", nullptr),    // NTAKS::ReadSeries (1)
-    Exact("rdc", nullptr),    // NR_Stream::Stream2DoppChop
-    Exact("ra0", nullptr),    // NR_Temp::ReadAcq0 (false, false)
-    Exact("ra0t", nullptr),   // NR_Temp::ReadAcq0 (false, true)
-    Exact("ra0d", nullptr),   // NR_Temp::ReadAcq0 (true, false)
-    Exact("rc0", nullptr),    // NR_Temp::ReadCho0 (false)
-    Exact("rc0d", nullptr),   // NR_Temp::ReadCho0 (true)
-    Exact("rx!", nullptr),    // NR_Temp::ReadPreX0 (false, false)
-    Exact("rx!t", nullptr),   // NR_Temp::ReadPreX0 (false, true)
-    Exact("rx0", nullptr),    // NR_Temp::ReadPreX01 (false)
-    Exact("rx0t", nullptr),   // NR_Temp::ReadPreX01 (true)
-    Exact("pzo", nullptr),    // NR_Temp::AnalyseDopp
-    Exact("rca", nullptr),    // NR_Temp::AnalyseChop
-    Exact("rh", nullptr),     // NR_Temp::ReadHisto
+    Exact("rdc", call<NR_Stream::Stream2DoppChop>),
+    Exact("ra0", call<NR_Temp::ReadAcq0, false, false>),
+    Exact("ra0t", call<NR_Temp::ReadAcq0, false, true>),
+    Exact("ra0d", call<NR_Temp::ReadAcq0, true, false>),
+    Exact("rc0", call<NR_Temp::ReadCho0, false>),
+    Exact("rc0d", call<NR_Temp::ReadCho0, true>),
+    Exact("rx!", call<NR_Temp::ReadPreX0, false>),
+    Exact("rx!t", call<NR_Temp::ReadPreX0, true>),
+    Exact("rx0", call<NR_Temp::ReadPreX01, false>),
+    Exact("rx0t", call<NR_Temp::ReadPreX01, true>),
+    Exact("pzo", call<NR_Temp::AnalyseDopp>),
+    Exact("rca", call<NR_Temp::AnalyseChop>),
+    Exact("rh", call<NR_Temp::ReadHisto>),
 };
 
 const char* const kHelpUnderscore =

@@ -283,6 +283,7 @@ class FileScan {
     // -1 end of input first.
     int Double(double* v) { return Take(ScanfDouble, v); }
     int Unsigned(unsigned* v) { return Take(ScanfUnsigned, v); }
+    int Int(int* v) { return Take(ScanfInt, v); }
 
     // Bytes of the file not read yet, when known (else 0).
     unsigned long long Left() const
@@ -304,6 +305,7 @@ class FileScan {
         return true;
     }
     bool Plain(unsigned*) { return false; }
+    bool Plain(int*) { return false; }
 
     template <class F, class T>
     int Take(F scan, T* v)

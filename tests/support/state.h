@@ -13,6 +13,7 @@
 #include "manip.h"
 #include "olm.h"
 #include "opr.h"
+#include "r-temp.h"
 #include "readln.h"
 #include "special1.h"
 #include "special2.h"
@@ -74,6 +75,8 @@ inline void ResetAnswers()
     NCurve::GetPar_answers = {};
     NSpecial::SimulateTaks_answers = {};
     NManip::fil_answers = {};
+    NR_Stream::Stream_answers = {};
+    NR_Temp::Analyse_answers = {};
 }
 
 // Everything above.
