@@ -223,7 +223,7 @@ void analyse_list(const char* quest, const char* ext, int* maxtim, int threshold
     }
     *maxtim = iask("maximum number of points to read (0: read all)", *maxtim);
 
-    NNumRead::FileScan in(f.get());
+    NNumRead::FileScan in(f.get(), mystd::max_line);
     const long long max = *maxtim;
     long long itim = 0, iold = 0;
     int ipos;

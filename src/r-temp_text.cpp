@@ -36,13 +36,19 @@ enum class Got { line, empty, end };
 // included.
 class DumpLines {
   public:
-    explicit DumpLines(FILE* f) : in_(f) {}
+    explicit DumpLines(FILE* f) : in_(f, mystd::max_line) {}
 
     Got next(std::string* s)
     {
         if (ended_)
             return Got::end;
         const int n = in_.Line(s);
+        if (n == -2) {
+            // Like the end of the dump, with a word why.
+            std::printf("!! line longer than %zu characters, reading ends\n", mystd::max_line);
+            ended_ = true;
+            return Got::end;
+        }
         if (n < 0) {
             ended_ = true;
             return s->empty() ? Got::end : Got::line;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mystd.h"
 #include "olm.h"
 #include "r-temp.h"
 #include "support/capture.h"
@@ -212,6 +213,18 @@ TEST_F(Dumps, LineFormat)
             EXPECT_EQ(out, "Read data from acquire-v0 file effective acquisition time 0 sec\n") << c.what;
         }
     }
+}
+
+// A line beyond the bound of line reading ends the dump there, with a word
+// why; what came before it is kept.
+TEST_F(Dumps, LineBeyondTheBoundEndsTheDump)
+{
+    support::Spit("a", Line(3, Counts(2), 100) + Line(3, Counts(2), 100) + "#" +
+                           std::string(mystd::max_line, '1') + "\n" + Line(4, Counts(1), 50));
+    const std::string out = Run([] { NR_Temp::ReadAcq0(false, true); }, "a\n");
+    EXPECT_NE(out.find("!! line longer than 16777216 characters, reading ends\n"), std::string::npos) << out;
+    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    EXPECT_EQ(Points(File(0)->VS[2]), (std::vector<Pt>{{3, Rate(3, 100)}}));
 }
 
 // With an earlier dump: the rates of the differences, line by line; extra
