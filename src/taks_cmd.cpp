@@ -73,19 +73,20 @@ COld RateFile(const std::string& name, const std::string& doc1, const char* doc2
 void AppendRates(const TaksRawFile& f, const std::vector<double>& a, const std::vector<double>* b, CScan* scans)
 {
     const std::size_t nd = f.nDet(), len = f.RecordLength();
+    const std::size_t nrec = a.size() / len;
     const double dts = f.daq_time_step;
-    const bool per_det = f.TimePerDetector();
-    for (std::size_t r = 0; r + len <= a.size(); r += len) {
-        const double* p = a.data() + r;
-        const double* q = b ? b->data() + r : nullptr;
-        const double x = p[0];
-        const double shared = per_det ? 0 : q ? p[nd + 1] + q[nd + 1] : p[nd + 1];
-        if (!per_det && !(shared >= 1))
-            continue;
+    const double* A = a.data();
+    const double* B = b ? b->data() : nullptr;
+    for (std::size_t j = 0; j < nd; ++j)
+        scans[j].y.reserve(scans[j].y.size() + nrec);
+    const std::size_t tshared = nd + 1;  // the column of the time of all detectors
+    for (std::size_t o = 0; o < nrec * len; o += len) {
+        const double x = A[o];
         for (std::size_t j = 0; j < nd; ++j) {
-            const double t = !per_det ? shared : q ? p[nd + 1 + j] + q[nd + 1 + j] : p[nd + 1 + j];
+            const std::size_t ct = f.TimePerDetector() ? tshared + j : tshared;  // the column of j's time
+            const double t = B ? A[o + ct] + B[o + ct] : A[o + ct];
             if (t >= 1)
-                scans[j].push_back(x, (q ? p[1 + j] + q[1 + j] : p[1 + j]) / t / dts);
+                scans[j].push_back(x, (B ? A[o + 1 + j] + B[o + 1 + j] : A[o + 1 + j]) / t / dts);
         }
     }
 }

@@ -278,6 +278,11 @@ class Reader {
         if (!text_.Get(n->children, &text))
             return TooLong();
         out->clear();
+        // Room for as many numbers as the text can hold (an item and a
+        // separator each): pages not written to are never touched, while a
+        // vector that grows would copy and fault in its values again and
+        // again.
+        out->reserve(text.size() / 2 + 1);
         const NNumRead::DoublesRead r = NNumRead::ReadDoubles(text, out);
         if (r.why == NNumRead::Stop::end)
             return 0;
