@@ -15,6 +15,7 @@
 #include "edif.h"
 #include "file_io.h"
 #include "list.h"
+#include "manip.h"
 #include "mystd.h"
 #include "olm.h"
 #include "opr.h"
@@ -277,27 +278,27 @@ const Command kManipulations[] = {
     Help("m", kHelpM),
     Exact("md", call<NOperate::Select, true>),    // askdelete
     Exact("mr", call<NOperate::Select, false>),
-    Exact("mpd", nullptr),    // NManip::PtsDelete
-    Exact("mpdb", nullptr),   // NManip::PtsRetainEqui
-    Exact("mpa", nullptr),    // NManip::PtsAvge
-    Exact("mpb", nullptr),    // NManip::PtsBreak
-    Exact("mpgw", nullptr),   // NManip::PtsGroupWeighted
-    Exact("mpo", nullptr),    // NManip::PtsSort
-    Exact("mpq", nullptr),    // NManip::PtsAvgeEq
-    Exact("msd", nullptr),    // NManip::ScaDelete
-    Exact("msa", nullptr),    // NManip::ScaAvge
-    Exact("msg", nullptr),    // NManip::ScaGridSimplify
-    Exact("msb", nullptr),    // NManip::ScaBreak
-    Exact("ms*", nullptr),    // NManip::ScaSpawn
-    Exact("msx", nullptr),    // NManip::ScaExch
-    Exact("mzx", nullptr),    // NManip::ZExchange
-    Exact("mz-", nullptr),    // NManip::ZDelete
-    Exact("msz", nullptr),    // NManip::ScaZ
-    Exact("mso", nullptr),    // NManip::ScaSortByExpr
-    Exact("msoz", nullptr),   // NManip::ScaSortByZ
-    Exact("mfj", nullptr),    // NManip::FilMerge
-    Exact("mfjp", nullptr),   // NManip::FilMergePointwise
-    Exact("mhm", nullptr),    // NManip::HistoMake
+    Exact("mpd", call<NManip::PtsDelete>),
+    Exact("mpdb", call<NManip::PtsRetainEqui>),
+    Exact("mpa", call<NManip::PtsAvge>),
+    Exact("mpb", call<NManip::PtsBreak>),
+    Exact("mpgw", call<NManip::PtsGroupWeighted>),
+    Exact("mpo", call<NManip::PtsSort>),
+    Exact("mpq", call<NManip::PtsAvgeEq>),
+    Exact("msd", call<NManip::ScaDelete>),
+    Exact("msa", call<NManip::ScaAvge>),
+    Exact("msg", call<NManip::ScaGridSimplify>),
+    Exact("msb", call<NManip::ScaBreak>),
+    Exact("ms*", call<NManip::ScaSpawn>),
+    Exact("msx", call<NManip::ScaExch>),
+    Exact("mzx", call<NManip::ZExchange>),
+    Exact("mz-", call<NManip::ZDelete>),
+    Exact("msz", call<NManip::ScaZ>),
+    Exact("mso", call<NManip::ScaSortByExpr>),
+    Exact("msoz", call<NManip::ScaSortByZ>),
+    Exact("mfj", call<NManip::FilMerge>),
+    Exact("mfjp", call<NManip::FilMergePointwise>),
+    Exact("mhm", call<NManip::HistoMake>),
 };
 
 const char* const kHelpO =

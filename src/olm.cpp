@@ -314,8 +314,8 @@ COlo* as_file(CEle* e) { return e->P(); }
 template <class Iter, class Item, class Copy, class Op>
 bool operate(Iter& it, Copy copy, const Op& op, const OpMode& mode)
 {
-    const bool inplace = overwrite;
-    if (!inplace)
+    const bool inplace = overwrite && mode.over == OpMode::Over::InPlace;
+    if (!overwrite || mode.over == OpMode::Over::Ignored)
         SelNew();
     bool all_done = true;
     while (Item* in = it()) {
@@ -324,7 +324,7 @@ bool operate(Iter& it, Copy copy, const Op& op, const OpMode& mode)
         if (inplace) {
             COlo* file = as_file(in); // stays where it is, whatever op adds
             res = op(fno, in, in);
-            if (res != OpRes::Failed)
+            if (res == OpRes::Done || res == OpRes::Spoiled)
                 Changed(file);
         } else {
             CEle out;
@@ -340,7 +340,7 @@ bool operate(Iter& it, Copy copy, const Op& op, const OpMode& mode)
         if (res == OpRes::Done)
             continue;
         all_done = false;
-        if (!mode.go_on)
+        if (res != OpRes::Skipped && !mode.go_on)
             break;
     }
     return all_done;

@@ -248,11 +248,15 @@ void OlfCopy();
 // Copy or change in place: the one loop of the operations that turn each
 // selected file into a changed one. Without the overwrite flag every result
 // is a new file and the results form the new selection; with it the
-// selected files themselves change and the selection stays.
+// selected files themselves change and the selection stays. Operations
+// that always make new files say so in OpMode::over: the flag is then of
+// no account (Over::Ignored), or it keeps the current selection, to which
+// the new files are appended (Over::Append).
 //
 //  1. The iterator over the selection is made, then, unless overwrite is
-//     set, SelNew starts the new selection (also when no file qualifies).
-//     Quitting answers must be checked before the call.
+//     set (and taken as in place or append), SelNew starts the new
+//     selection (also when no file qualifies). Quitting answers must be
+//     checked before the call.
 //  2. For each selected file of the kind visited, in selection order, op is
 //     called with the file number fno, the selected file in, and out, the
 //     file to change: in overwrite mode in itself; else a new copy of in,
@@ -272,14 +276,23 @@ void OlfCopy();
 //     - OpRes::Spoiled: op failed after changing out in part. Copy mode: the
 //       copy is dropped. Overwrite mode: in keeps what op did and
 //       Changed(in) clears its mark.
+//     - OpRes::Skipped: op leaves this file out (it prints why) without
+//       changing in: nothing is added or changed, and the loop goes on.
 //     After Failed or Spoiled the loop ends, unless OpMode::go_on: then it
 //     goes on with the next file. Files already added or changed stay so.
 // Both return true when every visited file was Done.
-enum class OpRes { Done, Failed, Spoiled };
+enum class OpRes { Done, Failed, Spoiled, Skipped };
 
 struct OpMode {
+    // What the overwrite flag means to the operation.
+    enum class Over {
+        InPlace, // the selected files change in place
+        Ignored, // nothing: always copies, always a new selection
+        Append,  // copies; with the flag they join the current selection
+    };
     bool go_on = false;     // a failing file: go on with the next one (else stop)
     bool keep_mark = false; // copies keep the on-disk mark of their input
+    Over over = Over::InPlace;
 };
 
 // The copy that out starts from in copy mode.

@@ -1,6 +1,9 @@
 // The command table, its matcher and one turn of the command loop.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -339,6 +342,31 @@ TEST_F(CommandsTurn, ShellRunsOnlyWhileAllowed)
 
     unlink(mark.c_str());
     rmdir(tmpl);
+}
+
+// With the shell disabled (as the fuzz harness runs the loop), "x" and the
+// table scripts of "fts" and "ftts" take their answer and run nothing.
+TEST_F(CommandsTurn, DisabledShellRunsNothing)
+{
+    const std::string marker = testing::TempDir() + "commands_test_shell_ran";
+    std::remove(marker.c_str());
+    NCommands::shell_allowed = false;
+    struct Case {
+        const char* word;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"x", "! shell commands are disabled\n"},
+        {"fts", "Script must write to /ramdisk/tab\n! shell commands are disabled\n"},
+        {"ftts", "Script must write to /ramdisk/tab\n! shell commands are disabled\n"},
+    };
+    for (const Case& c : cases) {
+        NRead::halfline = "`touch " + marker + "`";
+        EXPECT_EQ(Run(c.word), c.printed) << c.word;
+        EXPECT_FALSE(NRead::nonempty()) << c.word << ": the answer was not taken";
+        EXPECT_NE(access(marker.c_str(), F_OK), 0) << c.word << " ran the shell";
+    }
+    NCommands::shell_allowed = true;
 }
 
 TEST_F(CommandsTurn, QuitEndsWithStatusZero)

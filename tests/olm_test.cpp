@@ -616,6 +616,53 @@ TEST_F(Operate, AFailingFileStopsTheLoopOrIsPassedOver)
     }
 }
 
+TEST_F(Operate, OperationsThatAlwaysCopyTakeTheOverwriteFlagTheirWay)
+{
+    // Selection 2,3,0; file 2 is left out (Skipped), file 0 copied.
+    using Over = NOlm::OpMode::Over;
+    struct Case {
+        Over over;
+        bool overwrite;
+        std::vector<unsigned> sel;
+    };
+    const Case cases[] = {
+        {Over::Ignored, false, {4}},
+        {Over::Ignored, true, {4}},
+        {Over::Append, false, {4}},
+        {Over::Append, true, {2, 3, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.over == Over::Ignored ? "ignored" : "append") +
+                     (c.overwrite ? ", overwrite" : ""));
+        SetUp();
+        NOlm::overwrite = c.overwrite;
+        const bool done = NOlm::OperateD(
+            [](unsigned fno, COld* in, COld* out) {
+                EXPECT_NE(in, out);
+                if (fno == 2) {
+                    out->name = "spoilt";
+                    return OpRes::Skipped;
+                }
+                return add_one(fno, in, out);
+            },
+            {.over = c.over});
+        EXPECT_FALSE(done);
+        EXPECT_EQ(names(), (std::vector<std::string>{"d0", "d1", "d2", "c", "from 0"}));
+        EXPECT_EQ(values(NOlm::FSel), c.sel);
+        for (unsigned k = 0; k < 4; ++k)
+            EXPECT_TRUE(NOlm::MOM[k].P()->as_on_disk) << k;
+    }
+    // In place, a skipped file keeps its mark and the loop goes on.
+    SetUp();
+    NOlm::overwrite = true;
+    NOlm::OperateD([](unsigned fno, COld* in, COld* out) {
+        return fno == 2 ? OpRes::Skipped : add_one(fno, in, out);
+    });
+    EXPECT_EQ(names(), (std::vector<std::string>{"from 0", "d1", "d2", "c"}));
+    EXPECT_TRUE(NOlm::MOM[2].P()->as_on_disk);
+    EXPECT_FALSE(NOlm::MOM[0].P()->as_on_disk);
+}
+
 TEST_F(Operate, APartialCopyIsMovedIntoTheListAsItIs)
 {
     // The copy leaves out the y values that the operation replaces.

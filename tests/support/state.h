@@ -10,6 +10,7 @@
 #include "edif.h"
 #include "grid.h"
 #include "list.h"
+#include "manip.h"
 #include "olm.h"
 #include "opr.h"
 #include "readln.h"
@@ -50,12 +51,9 @@ inline void ResetInput()
     ResetMacros();
 }
 
-// Everything above, and the remembered answers of the dialogues.
-inline void ResetState()
+// The remembered answers of the dialogues, as at start-up.
+inline void ResetAnswers()
 {
-    ResetRegistry();
-    ResetInput();
-
     // ---- Remembered answers of the dialogues ------------------------------
     // Each unit with dialogues keeps its last answers (the next defaults) in
     // one struct, NAME_answers of type NAMEAnswers in the unit's namespace,
@@ -71,8 +69,19 @@ inline void ResetState()
     NOperate::CalcCorrel_answers = {};
     NIntOld::Opr_answers = {};
     NFunctionalAC::Prep_answers = {};
+    NManip::pts_answers = {};
+    NManip::sca_answers = {};
     NCurve::GetPar_answers = {};
     NSpecial::SimulateTaks_answers = {};
+    NManip::fil_answers = {};
+}
+
+// Everything above.
+inline void ResetState()
+{
+    ResetRegistry();
+    ResetInput();
+    ResetAnswers();
 }
 
 } // namespace support

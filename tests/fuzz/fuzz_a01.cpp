@@ -1,0 +1,13 @@
+// Fuzz target: the a01 reader (fl of an a01 file).
+//
+// The input is the content of an a01 file that the load command reads.
+// Every file it adds must survive the round trip: its y08 text passes the
+// y08 check, and written in a01 and read back it gives the same bytes from
+// the second writing on.
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::LoadWithFl("in.a01", data, size);
+    return 0;
+}
