@@ -59,9 +59,9 @@ class TaksRawFile {
     // from its descriptor without network access, external DTDs or entity
     // substitution, within libxml2's limits of size and depth.
     //   1   the file cannot be opened (standard error: "I/O warning : failed
-    //       to load external entity "<fnam>"", with ": not a regular file"
-    //       or the system's reason unless it does not exist) or is not
-    //       well-formed XML (libxml2 says why on standard error);
+    //       to load external entity "<fnam>": " and the reason, the system's
+    //       or "not a regular file") or is not well-formed XML, or exceeds
+    //       libxml2's limits (libxml2 says why on standard error);
     //  -1   the content is refused, after a message (below);
     //   0   read.
     // After -1 the object may hold part of the file; callers drop it.
@@ -71,8 +71,9 @@ class TaksRawFile {
     // syntax not yet implemented", "Missing 'generator' information",
     // "Recognition of new output not yet implemented", "Old file has no
     // format specification", "Old file has unexpected format", "Data file
-    // has no parameter "daq_time_step"." (a missing or zero time step; the
-    // arrays are not looked at then).
+    // has no parameter "daq_time_step"." (a missing or zero time step), "Data
+    // file has a parameter "daq_time_step" that is no positive number."
+    // (negative, infinite or NaN); the arrays are not looked at then.
     //
     // Parameters come first, in document order, a later one of a key
     // overriding an earlier one: temp.temp0, temp.temp1, final_setp and
