@@ -25,6 +25,11 @@ expect_a01() {
 expect_no_err() {
   if [ -z "$ERR" ]; then t2_pass; else t2_fail "unexpected stderr: $ERR"; fi
 }
+# a01_head NAME SOURCE KIND X: the head of a saved rate file, from its first
+# line to its y coordinate.
+a01_head() {
+  printf '%s\n' "ASCII-01 KMo" "typ D" "fil $1" "doc acquire data from $2" "doc $3" "x   $4" "y   cts	sec-1"
+}
 
 # ------------------------------------------------------------ 2007-04-12
 # No angle array: 19 detectors numbered 0 to 18. Records: x, 19 counts, one
@@ -57,8 +62,8 @@ expect_count 19 "       1           -2(=)          -2"
 expect_contains " 18           18       1"
 expect_no_err
 want=$(
-  printf '%s\n' "ASCII-01 KMo" "typ D" "fil m07" "doc acquire data from m07.xml" \
-    "doc refl, average over both halfspaces" "x   E	ueV" "y   cts	sec-1" "z0  det	" "#j  19"
+  a01_head m07 m07.xml "refl, average over both halfspaces" "E	ueV"
+  printf '%s\n' "z0  det	" "#j  19"
   for j in $(seq 0 18); do
     printf 'scn %d\nZ   1\n%18s\nXY  1\n%20s %20s\n' $j $j -2 $((j + 1))
   done
@@ -116,13 +121,7 @@ expect_contains "  0 m08chop_elast        2 det                   1 phase (deg) 
   6 m08open              2 det                   2 E (ueV)      cts (sec-1) 
   7 m08                  2 det                   2 E (ueV)      cts (sec-1) "
 expect_no_err
-expect_a01 m08left.a01 "ASCII-01 KMo
-typ D
-fil m08left
-doc acquire data from m08.xml
-doc refl, left halfspace
-x   E	ueV
-y   cts	sec-1
+expect_a01 m08left.a01 "$(a01_head m08left m08.xml 'refl, left halfspace' 'E	ueV')
 z0  det	
 #j  2
 scn 0
@@ -138,13 +137,7 @@ XY  1
                   -1                    8
 eof
 "
-expect_a01 m08.a01 "ASCII-01 KMo
-typ D
-fil m08
-doc acquire data from m08.xml
-doc refl, average over both halfspaces
-x   E	ueV
-y   cts	sec-1
+expect_a01 m08.a01 "$(a01_head m08 m08.xml 'refl, average over both halfspaces' 'E	ueV')
 z0  det	
 #j  2
 scn 0
@@ -161,13 +154,7 @@ XY  2
                    1                    8
 eof
 "
-expect_a01 m08chop_inela.a01 "ASCII-01 KMo
-typ D
-fil m08chop_inela
-doc acquire data from m08.xml
-doc inelastic region
-x   phase	deg
-y   cts	sec-1
+expect_a01 m08chop_inela.a01 "$(a01_head m08chop_inela m08.xml 'inelastic region' 'phase	deg')
 z0  det	
 #j  2
 scn 0
@@ -212,13 +199,7 @@ expect_contains "  1 m41left              1 det                   1 E (ueV)     
 expect_not_contains "m41 "
 expect_no_err
 # Counts / time / time step, in this order: 30 / 50000 / 2e-5.
-expect_a01 m41right.a01 "ASCII-01 KMo
-typ D
-fil m41right
-doc acquire data from m41.xml
-doc refl, right halfspace
-x   E	ueV
-y   cts	sec-1
+expect_a01 m41right.a01 "$(a01_head m41right m41.xml 'refl, right halfspace' 'E	ueV')
 z0  det	
 #j  1
 scn 0
@@ -281,13 +262,7 @@ measurement times relative to start time 1970-01-01 Jan 00:00:00
 reversing incrementation
 1 >  "
 expect_err_contains 'I/O warning : failed to load external entity "serc3"'
-expect_a01 ser.a01 "ASCII-01 KMo
-typ D
-fil ser
-doc acquire data from seriesser
-doc refl, average over both halfspaces
-x   E	ueV
-y   cts	sec-1
+expect_a01 ser.a01 "$(a01_head ser seriesser 'refl, average over both halfspaces' 'E	ueV')
 z0  T0	K
 z1  T1	K
 z2  det	
