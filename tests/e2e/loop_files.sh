@@ -310,9 +310,9 @@ expect_out "? >  0 >  1 >  0 >  xaxerror: syntax error
 # Its typed-ahead answers are dropped instead of running as commands: the "0"
 # does not select and "x ls" runs no shell command.
 case_name "not built yet: answers dropped"
-run "fm 3 1 a" "-" "rs 0" "rx x ls" "t0"
-expect_out "? >  0 >  ? >  !! not implemented yet: rs
-? >  !! not implemented yet: rx
+run "fm 3 1 a" "-" "rdc 0" "rh x ls" "t0"
+expect_out "? >  0 >  ? >  !! not implemented yet: rdc
+? >  !! not implemented yet: rh
 ? >  ! invalid command [t0]
 ${BEL}? >  "
 
