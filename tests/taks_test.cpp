@@ -42,8 +42,7 @@ const std::string kStep = Par("daq_time_step", "0.5");
 // Arrays with the older attribute names ...
 std::string Energy(const std::string& half, const std::string& phase, const std::string& text)
 {
-    return "<array xaxis=\"energy\" halfspace=\"" + half + "\" chopper_phase=\"" + phase + "\">" + text +
-           "</array>\n";
+    return "<array xaxis=\"energy\" halfspace=\"" + half + "\" chopper_phase=\"" + phase + "\">" + text + "</array>\n";
 }
 std::string Chopper(const std::string& range, const std::string& text)
 {
@@ -167,8 +166,8 @@ TEST_F(Taks, FilesThatCannotBeReadGiveOneAndTheReason)
     struct Case {
         std::string path, err;
     } cases[] = {
-        {dir_ / "nosuch.xml", "I/O warning : failed to load external entity \"" + (dir_ / "nosuch.xml") +
-                                  "\": No such file or directory\n"},
+        {dir_ / "nosuch.xml",
+         "I/O warning : failed to load external entity \"" + (dir_ / "nosuch.xml") + "\": No such file or directory\n"},
         {dir, "I/O warning : failed to load external entity \"" + dir + "\": not a regular file\n"},
         {fifo, "I/O warning : failed to load external entity \"" + fifo + "\": not a regular file\n"},
         {broken, broken + ":2: parser error"},
@@ -214,8 +213,7 @@ TEST_F(Taks, ParametersAreReadBeforeTheArraysAndALaterOneWins)
     const Read r = ReadText(Doc(k07, kOneAngle + Energy("left", "refl", "1 2 3") + Par("temp.temp0", "4.5") +
                                          Par("temp.temp0", "5.5") + Par("temp.temp1", "1e1") +
                                          Par("final_setp", "300 K") + "<par key=\"temp.temp1\"/>\n" +
-                                         "<par value=\"7\"/>\n" + Par("unknown", "1") +
-                                         Par("daq_time_step", "2e-5")),
+                                         "<par value=\"7\"/>\n" + Par("unknown", "1") + Par("daq_time_step", "2e-5")),
                             &f);
     ASSERT_EQ(r.rc, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
@@ -241,12 +239,9 @@ TEST_F(Taks, IncrementalUnderEitherKey)
         std::string pars;
         bool incremental;
     } cases[] = {
-        {Par("incremental", "0"), false},
-        {Par("incremental save", "0"), false},
-        {Par("incremental", "2"), true},
-        {Par("incremental", "0x0"), false},
-        {Par("incremental save", "no"), true},
-        {Par("incremental", "0") + Par("incremental save", "1"), true},
+        {Par("incremental", "0"), false},      {Par("incremental save", "0"), false},
+        {Par("incremental", "2"), true},       {Par("incremental", "0x0"), false},
+        {Par("incremental save", "no"), true}, {Par("incremental", "0") + Par("incremental save", "1"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pars);
@@ -281,9 +276,9 @@ TEST_F(Taks, MeasuredUntilIsReadWholeInLocalTime)
         const Read r = ReadText(Doc(k41, kStep + Par("measured_until", c.value)), &f);
         ASSERT_EQ(r.rc, 0);
         EXPECT_EQ(f.measured_until, c.t);
-        EXPECT_EQ(r.out, c.t == -999 ? kWarn + c.value +
-                                           "] is no time of the form YYYY-MM-DD weekday HH:MM:SS, ignored\n"
-                                     : "");
+        EXPECT_EQ(r.out, c.t == -999
+                             ? kWarn + c.value + "] is no time of the form YYYY-MM-DD weekday HH:MM:SS, ignored\n"
+                             : "");
     }
 }
 
@@ -314,12 +309,13 @@ TEST_F(Taks, ArraysFillTheSlotsInTurn)
 {
     // One detector, its own time: records of three numbers. The angle array
     // may come after the raw arrays.
-    const std::string body = kStep + Histogram("categorization=\"energy\" Doppler_halfspace=\"right\" chopper_phase=\"refl\"", "0 1 1") +
-                             Energy("left", "refl", "1 1 1") + Energy("right", "open", "2 1 1") +
-                             Histogram("categorization=\"energy\" halfspace=\"left\" Doppler_halfspace=\"right\" chopper_phase=\"open\"", "3 1 1") +
-                             Chopper("elast", "4 1 1") +
-                             Histogram("categorization=\"chopper_phase\" energy_range=\"inela\"", "5 1 1\n6 1 1") +
-                             Detectors("7 0 0");
+    const std::string body =
+        kStep + Histogram("categorization=\"energy\" Doppler_halfspace=\"right\" chopper_phase=\"refl\"", "0 1 1") +
+        Energy("left", "refl", "1 1 1") + Energy("right", "open", "2 1 1") +
+        Histogram("categorization=\"energy\" halfspace=\"left\" Doppler_halfspace=\"right\" chopper_phase=\"open\"",
+                  "3 1 1") +
+        Chopper("elast", "4 1 1") +
+        Histogram("categorization=\"chopper_phase\" energy_range=\"inela\"", "5 1 1\n6 1 1") + Detectors("7 0 0");
     TaksRawFile f;
     const Read r = ReadText(Doc(k41, body), &f);
     ASSERT_EQ(r.rc, 0) << r.out;
@@ -391,12 +387,12 @@ TEST_F(Taks, ArrayTextsWithSeparatorsEntitiesAndSections)
 {
     const std::string doctype = "<!DOCTYPE data [<!ENTITY four \"4 &five;\"><!ENTITY five \"5\">]>\n";
     TaksRawFile f;
-    const Read r = ReadText(Doc(k07,
-                                kStep + kOneAngle +
-                                    Energy("left", "refl", "1,2 ,\t3\n&four;, 6 <![CDATA[7 8]]><!-- 99 --> 9") +
-                                    Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", ""),
-                                doctype),
-                            &f);
+    const Read r =
+        ReadText(Doc(k07,
+                     kStep + kOneAngle + Energy("left", "refl", "1,2 ,\t3\n&four;, 6 <![CDATA[7 8]]><!-- 99 --> 9") +
+                         Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", ""),
+                     doctype),
+                 &f);
     ASSERT_EQ(r.rc, 0) << r.out;
     EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(f.rawdata[1], (std::vector<double>{-1000, 16, 2}));
@@ -410,7 +406,8 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
     const auto t0 = std::chrono::steady_clock::now();
     std::string laughs = "<!DOCTYPE data [<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; ++i)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + support::Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+        laughs +=
+            "<!ENTITY l" + std::to_string(i) + " \"" + support::Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
     laughs += "]>\n";
     const std::string wide = "<!DOCTYPE data [<!ENTITY w \"" + support::Repeat("1 ", 25000) + "\">]>\n";
     const std::string refs = support::Repeat("&w;", 20000);
@@ -438,9 +435,9 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
     const std::string ent = dir_.Write("ent.txt", "2 0 0");
     const std::string dtd = dir_.Write("type.dtd", "<!ATTLIST data format CDATA \"2007-04-12\">");
     TaksRawFile f;
-    Read r = ReadText(Doc(k41, kStep + Detectors("1 0 0 &ext;"),
-                          "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
-                      &f);
+    Read r = ReadText(
+        Doc(k41, kStep + Detectors("1 0 0 &ext;"), "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
+        &f);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(f.angles, std::vector<double>{1});
     r = ReadText(Doc("", kStep, "<!DOCTYPE data SYSTEM \"file://" + dtd + "\">\n"), &f);
@@ -518,8 +515,9 @@ TEST_F(TaksCommand, FlagsChooseTheFilesAndTheirOrder)
         {0, {"run7"}},
         {1, {"run7open", "run7"}},
         {3, {"run7chop_elast", "run7chop_inela", "run7open", "run7"}},
-        {7, {"run7chop_elast", "run7chop_inela", "run7open_left", "run7open_right", "run7left", "run7right",
-             "run7open", "run7"}},
+        {7,
+         {"run7chop_elast", "run7chop_inela", "run7open_left", "run7open_right", "run7left", "run7right", "run7open",
+          "run7"}},
         {12, {"run7left", "run7right"}},
     };
     for (const Case& c : cases) {
@@ -567,7 +565,9 @@ TEST_F(TaksCommand, RatesWithOneTimePerRecord)
         // Counts and times of both halfspaces added, then divided; the sum of
         // the times decides.
         {"runopen", "open, average over both halfspaces", "E (ueV)", {{{-1, 2}, {0, 4}}, {{-1, 2}, {0, 4}}}},
-        {"run", "refl, average over both halfspaces", "E (ueV)",
+        {"run",
+         "refl, average over both halfspaces",
+         "E (ueV)",
          {{{-1, 2}, {0, 12}, {1, 2.5}}, {{-1, 4}, {0, 24}, {1, 2.5}}}},
     };
     for (unsigned k = 0; k < 8; ++k) {
@@ -586,9 +586,10 @@ TEST_F(TaksCommand, RatesWithATimePerDetector)
     for (const char* root : {k41, k08}) {
         SCOPED_TRACE(root);
         SetUp();
-        const std::string path = dir_.Write("new.xml", Doc(root, Par("daq_time_step", "0.25") + Detectors("5 0 0 6 0 0") +
-                                                                    Energy("left", "refl", "1 4 8 2 0\n2 1 3 0.5 0.5") +
-                                                                    Energy("right", "refl", "1 4 8 0 4\n2 1 3 0.5 0")));
+        const std::string path =
+            dir_.Write("new.xml", Doc(root, Par("daq_time_step", "0.25") + Detectors("5 0 0 6 0 0") +
+                                                Energy("left", "refl", "1 4 8 2 0\n2 1 3 0.5 0.5") +
+                                                Energy("right", "refl", "1 4 8 0 4\n2 1 3 0.5 0")));
         Scan(4, path);  // left, right and their average
         ASSERT_EQ(Names(), (std::vector<std::string>{"before", "newleft", "newright", "new"}));
         EXPECT_EQ(PointsOf(File(1)), (Points{{{1, 8}}, {}}));
@@ -600,8 +601,8 @@ TEST_F(TaksCommand, RatesWithATimePerDetector)
 
 TEST_F(TaksCommand, AFileWithoutOpenArraysStillGivesItsOpenFile)
 {
-    const std::string path = dir_.Write("refl.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1") +
-                                                                 Energy("right", "refl", "0 1 1")));
+    const std::string path = dir_.Write(
+        "refl.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1") + Energy("right", "refl", "0 1 1")));
     Scan(1, path);
     ASSERT_EQ(Names(), (std::vector<std::string>{"before", "reflopen", "refl"}));
     EXPECT_EQ(PointsOf(File(1)), Points(1));
@@ -610,11 +611,12 @@ TEST_F(TaksCommand, AFileWithoutOpenArraysStillGivesItsOpenFile)
 
 TEST_F(TaksCommand, RefusalsAddNothingAndKeepTheSelection)
 {
-    const std::string pair01 = dir_.Write("p01.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1 1 1 1") +
-                                                                   Energy("right", "refl", "0 1 1")));
-    const std::string pair23 = dir_.Write("p23.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "") +
-                                                                   Energy("right", "refl", "") +
-                                                                   Energy("left", "open", "0 1 1")));
+    const std::string pair01 =
+        dir_.Write("p01.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1 1 1 1") +
+                                           Energy("right", "refl", "0 1 1")));
+    const std::string pair23 =
+        dir_.Write("p23.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "") + Energy("right", "refl", "") +
+                                           Energy("left", "open", "0 1 1")));
     const std::string refused = dir_.Write("bad.xml", Doc(k07, ""));
     const std::string broken = dir_.Write("broken.xml", "<data");
     struct Case {
@@ -648,9 +650,9 @@ struct SeriesFile {
     std::string root = k07;
     std::string step = "0.5";
     std::string pars = "";
-    std::string refl = "-1 10 20 100";  // slots 0 and 1
-    std::string open_left = "-1 1 1 10";  // slot 2
-    std::string open_right = "-1 1 1 10"; // slot 3
+    std::string refl = "-1 10 20 100";     // slots 0 and 1
+    std::string open_left = "-1 1 1 10";   // slot 2
+    std::string open_right = "-1 1 1 10";  // slot 3
 };
 
 std::string SeriesXml(const SeriesFile& s)
@@ -723,8 +725,9 @@ TEST_F(TaksSeries, IncrementsAreUndoneFromTheLastFileDown)
 TEST_F(TaksSeries, WithoutIncrementsTheCountsStandAndRs2AddsTheOpenFileFirst)
 {
     const std::string inc0 = Par("incremental", "0");
-    const std::string p = Write({At("2008-03-05 Wednesday 10:00:00", "-1 10 20 100\n1 1 1 0", inc0 + Par("temp.temp1", "7")),
-                                 At("2008-03-05 Wednesday 10:10:00", "-1 30 60 300\n1 1 1 1", inc0)});
+    const std::string p =
+        Write({At("2008-03-05 Wednesday 10:00:00", "-1 10 20 100\n1 1 1 0", inc0 + Par("temp.temp1", "7")),
+               At("2008-03-05 Wednesday 10:10:00", "-1 30 60 300\n1 1 1 1", inc0)});
     const Printed pr = Series(1, p);
     EXPECT_EQ(pr.out, "Read TALBERN data from series ignore the above warning\n"
                       "successfully read 2 files\n"
@@ -733,8 +736,8 @@ TEST_F(TaksSeries, WithoutIncrementsTheCountsStandAndRs2AddsTheOpenFileFirst)
     ASSERT_EQ(Names(), (std::vector<std::string>{"before", "seropen", "ser"}));
     EXPECT_EQ(NOlm::FSel.str(), "1,2");
     EXPECT_EQ(File(1).lDoc.at(1), "open, average over both halfspaces");
-    EXPECT_EQ(PointsOf(File(1)), (Points{{{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}},
-                                         {{-1, 0.2}, {1, 0.2}}}));
+    EXPECT_EQ(PointsOf(File(1)),
+              (Points{{{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}}));
     // A record whose summed time is below one tick gives no point.
     EXPECT_EQ(PointsOf(File(2)), (Points{{{-1, 0.2}}, {{-1, 0.4}}, {{-1, 0.2}, {1, 2}}, {{-1, 0.4}, {1, 2}}}));
     EXPECT_EQ(File(2).VS[0].z, (std::vector<double>{-1, 7, 30}));
@@ -760,7 +763,8 @@ TEST_F(TaksSeries, Refusals)
     } cases[] = {
         {"no first file", {}, kHead},
         {"one file", {a}, kHead + "series contains just one scan -> use a simpler method\n"},
-        {"time step", with([](SeriesFile* f) { f->step = "0.25"; }), kTwo + "SEVERE essential parameters are inconsistent\n"},
+        {"time step", with([](SeriesFile* f) { f->step = "0.25"; }),
+         kTwo + "SEVERE essential parameters are inconsistent\n"},
         {"energy records", with([](SeriesFile* f) { f->refl = "-1 20 40 200\n1 1 1 1\n2 1 1 1"; }),
          kTwo + "SEVERE essential parameters are inconsistent\n"},
         {"incremental", with([](SeriesFile* f) { f->pars = Par("incremental", "0"); }),
@@ -772,7 +776,8 @@ TEST_F(TaksSeries, Refusals)
              f->open_left = f->open_right = "-1 1 1 1 1";
          }),
          kTwo + "SEVERE essential parameters are inconsistent\n"},
-        {"newer layout", [&] {
+        {"newer layout",
+         [&] {
              SeriesFile n = a, m = b;
              for (SeriesFile* f : {&n, &m}) {
                  f->root = k41;

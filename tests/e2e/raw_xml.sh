@@ -359,11 +359,15 @@ sed -i 's/format="2007-04-12"/format="2008-03-03"/; s/-1 \([0-9]*\) \([0-9]*\) \
 series short 2 1
 sed -i '/halfspace="right" chopper_phase="open"/s/>[^<]*</></' shortc1
 # Columns: the typed command, what follows on standard output up to the
-# next prompt, what standard error holds (texts separated by ";").
+# next prompt (@two: the lines of a series of two files read), what standard
+# error holds (texts separated by ";").
+two='ignore the above warning\nsuccessfully read 2 files\nmean measuring time 1000 seconds per file
+measurement times relative to start time 1970-01-01 Jan 00:00:00\n'
 while IFS='|' read -r cmd out err; do
   case_name "$cmd"
   run "fm 3 1 base
 $cmd"
+  out=${out//@two/$two}
   if [ -n "$out" ]; then expect_contains "0 >  $(printf '%b' "$out")
 0 >  "; else expect_contains "0 >  0 >  "; fi
   IFS=';' read -ra errs <<< "$err"
@@ -385,9 +389,9 @@ rx word.xml|!! array text: [1.5kg] is not a number|
 rx negative.xml|!! raw array 0, record 0: count -3 is negative|
 rx conflict.xml|array has conflicting attributes: old axis and new contents|
 rs nosuch|ignore the above warning|I/O warning : failed to load external entity "nosuchc0"
-rs same|ignore the above warning\nsuccessfully read 2 files\nmean measuring time 1000 seconds per file\nmeasurement times relative to start time 1970-01-01 Jan 00:00:00\nSEVERE essential parameters are inconsistent|I/O warning : failed to load external entity "samec2"
-rs new|ignore the above warning\nsuccessfully read 2 files\nmean measuring time 1000 seconds per file\nmeasurement times relative to start time 1970-01-01 Jan 00:00:00\nseries / format080303 not yet implemented|I/O warning : failed to load external entity "newc2"
-rs short|ignore the above warning\nsuccessfully read 2 files\nmean measuring time 1000 seconds per file\nmeasurement times relative to start time 1970-01-01 Jan 00:00:00\ninconsistent raw array sizes|I/O warning : failed to load external entity "shortc2"
+rs same|@twoSEVERE essential parameters are inconsistent|I/O warning : failed to load external entity "samec2"
+rs new|@twoseries / format080303 not yet implemented|I/O warning : failed to load external entity "newc2"
+rs short|@twoinconsistent raw array sizes|I/O warning : failed to load external entity "shortc2"
 TABLE
 
 case_name "a time that does not read is named, and the file is read"
