@@ -1,6 +1,7 @@
 // taks_cmd.cpp: the raw scan and series commands (rx, rx2, rx4, rx8, rxd,
 // rs, rs2).
 #include <cstdio>
+#include <new>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -101,45 +102,10 @@ std::string LocalTime(time_t t)
     return buf;
 }
 
-}  // namespace
-
-void ReadScan(int flag)
+// The series of prefix: read, checked, its increments undone, its files
+// added (flag as for ReadSeries).
+void Series(const std::string& prefix, int flag)
 {
-    const std::string fnam = wask("Read TALBERN data from xml file");
-    TaksRawFile raw;
-    const int rc = raw.ReadRaw(fnam);
-    if (rc == 1) {
-        std::fprintf(stderr, "Data file not parsed successfully.\n");
-        return;
-    }
-    if (rc)
-        return;
-    if (raw.rawdata[0].size() != raw.rawdata[1].size() || raw.rawdata[2].size() != raw.rawdata[3].size()) {
-        std::printf("inconsistent raw array sizes\n");
-        return;
-    }
-    std::string nshort;
-    mystd::fname_divide(fnam, nullptr, &nshort, nullptr);
-    const std::string doc1 = "acquire data from " + fnam;
-
-    NOlm::SelNew();
-    for (int k : FilesOf(flag)) {
-        const ScanFile& sf = kScanFiles[k];
-        COld d = RateFile(nshort + sf.suffix, doc1, sf.kind, sf.energy, {CCoord("det", "")});
-        d.VS.resize(raw.nDet());
-        for (unsigned j = 0; j < raw.nDet(); ++j)
-            d.VS[j].z = {raw.angles[j]};
-        if (k < 6)
-            AppendRates(raw, raw.rawdata[k], nullptr, d.VS.data());
-        else
-            AppendRates(raw, raw.rawdata[k == kRefl ? 0 : 2], &raw.rawdata[k == kRefl ? 1 : 3], d.VS.data());
-        NOlm::OloAdd(std::move(d));
-    }
-}
-
-void ReadSeries(int flag)
-{
-    const std::string prefix = wask("Read TALBERN data from series");
     std::vector<TaksRawFile> series;
     for (unsigned long i = 0;; ++i) {
         series.emplace_back();
@@ -227,5 +193,60 @@ void ReadSeries(int flag)
         NOlm::OloAdd(std::move(out[1]));
     NOlm::OloAdd(std::move(out[0]));
 }
+
+}  // namespace
+
+void ReadScan(int flag)
+{
+    const std::string fnam = wask("Read TALBERN data from xml file");
+    // A file of very many detectors may not fit the memory: that must not
+    // end the program.
+    try {
+        TaksRawFile raw;
+        const int rc = raw.ReadRaw(fnam);
+        if (rc == 1) {
+            std::fprintf(stderr, "Data file not parsed successfully.\n");
+            return;
+        }
+        if (rc)
+            return;
+        if (raw.rawdata[0].size() != raw.rawdata[1].size() || raw.rawdata[2].size() != raw.rawdata[3].size()) {
+            std::printf("inconsistent raw array sizes\n");
+            return;
+        }
+        std::string nshort;
+        mystd::fname_divide(fnam, nullptr, &nshort, nullptr);
+        const std::string doc1 = "acquire data from " + fnam;
+
+        std::vector<COld> files;
+        for (int k : FilesOf(flag)) {
+            const ScanFile& sf = kScanFiles[k];
+            COld& d = files.emplace_back(RateFile(nshort + sf.suffix, doc1, sf.kind, sf.energy, {CCoord("det", "")}));
+            d.VS.resize(raw.nDet());
+            for (unsigned j = 0; j < raw.nDet(); ++j)
+                d.VS[j].z = {raw.angles[j]};
+            if (k < 6)
+                AppendRates(raw, raw.rawdata[k], nullptr, d.VS.data());
+            else
+                AppendRates(raw, raw.rawdata[k == kRefl ? 0 : 2], &raw.rawdata[k == kRefl ? 1 : 3], d.VS.data());
+        }
+        NOlm::SelNew();
+        for (COld& d : files)
+            NOlm::OloAdd(std::move(d));
+    } catch (const std::bad_alloc&) {
+        std::printf("! not enough memory for the spectra of %s\n", fnam.c_str());
+    }
+}
+
+void ReadSeries(int flag)
+{
+    const std::string prefix = wask("Read TALBERN data from series");
+    try {
+        Series(prefix, flag);
+    } catch (const std::bad_alloc&) {
+        std::printf("! not enough memory for the series %s\n", prefix.c_str());
+    }
+}
+
 
 }  // namespace NTAKS

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -19,6 +20,26 @@
 #include "support/robust.h"
 #include "support/state.h"
 #include "taks.h"
+
+// Allocations of at least this many bytes fail while it is not 0, as on a
+// machine that lacks the memory.
+namespace memory {
+std::size_t fail_from = 0;
+
+void* Allocate(std::size_t n)
+{
+    if (fail_from && n >= fail_from)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void Release(void* p) noexcept { std::free(p); }
+}  // namespace memory
+
+void* operator new(std::size_t n) { return memory::Allocate(n); }
+void operator delete(void* p) noexcept { memory::Release(p); }
+void operator delete(void* p, std::size_t) noexcept { memory::Release(p); }
 
 namespace {
 
@@ -635,6 +656,34 @@ TEST_F(TaksCommand, RefusalsAddNothingAndKeepTheSelection)
         }
         ExpectNothingAdded();
     }
+}
+
+TEST_F(TaksCommand, FilesTooLargeForTheMemoryAddNothing)
+{
+    // 100000 detectors: the scans of one file take more than the 8 MB that
+    // one allocation may have here; the numbers of the arrays do not.
+    const Zone utc("UTC");
+    const std::string angles = support::Repeat("0 0 ", 100000);
+    const std::string one = dir_.Write("wide.xml", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
+    dir_.Write("widec0", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
+    dir_.Write("widec1", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
+    memory::fail_from = 8 << 20;
+    Printed p = Scan(7, one);
+    EXPECT_EQ(p.out, "Read TALBERN data from xml file ! not enough memory for the spectra of " + one + "\n");
+    ExpectNothingAdded();
+    p = Series(1, dir_ / "wide");
+    memory::fail_from = 0;
+    EXPECT_EQ(p.out.substr(p.out.find("successfully read")),
+              "successfully read 2 files\nmean measuring time 0 seconds per file\n"
+              "measurement times relative to start time 1969-12-31 Dec 23:43:21\n"
+              "reversing incrementation\n! not enough memory for the series " +
+                  (dir_ / "wide") + "\n");
+    ExpectNothingAdded();
+
+    // With the memory they are read.
+    Scan(0, one);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"before", "wide"}));
+    EXPECT_EQ(File(1).nScan(), 100000u);
 }
 
 // ---------------------------------------------------------------------------
