@@ -136,7 +136,8 @@ namespace NTAKS {
 // Refusals, with nothing added and the selection unchanged: "Data file not
 // parsed successfully." on standard error when the file cannot be read or
 // parsed; the reader's message; "inconsistent raw array sizes" when slots 0
-// and 1, or 2 and 3, differ in length.
+// and 1, or 2 and 3, differ in length; "! not enough memory for the spectra
+// of <name>" when they do not fit the memory.
 void ReadScan(int flag);
 
 // rs (flag 0), rs2 (1): asks one word, "Read TALBERN data from series", the
@@ -156,7 +157,8 @@ void ReadScan(int flag);
 // incremental or energy records differ from the first file's); "series /
 // format080303 not yet implemented" (output forms above 2); "inconsistent
 // raw array sizes" (a slot 0 to 3 of some file without exactly the energy
-// records of the first file's slot 0).
+// records of the first file's slot 0); "! not enough memory for the series
+// <p>".
 void ReadSeries(int flag);
 
 }  // namespace NTAKS
