@@ -23,6 +23,7 @@
 #include "readln.h"
 #include "special1.h"
 #include "special2.h"
+#include "taks.h"
 
 namespace {
 
@@ -369,13 +370,13 @@ const char* const kHelpRold =
 const Command kRaw[] = {
     Help("r", kHelpR),
     Help("rold", kHelpRold),
-    Exact("rx", nullptr),     // NTAKS::ReadScan (0)
-    Exact("rx2", nullptr),    // NTAKS::ReadScan (1)
-    Exact("rx4", nullptr),    // NTAKS::ReadScan (3)
-    Exact("rx8", nullptr),    // NTAKS::ReadScan (7)
-    Exact("rxd", nullptr),    // NTAKS::ReadScan (12)
-    Exact("rs", nullptr),     // NTAKS::ReadSeries (0)
-    Exact("rs2", nullptr),    // NTAKS::ReadSeries (1)
+    Exact("rx", call<NTAKS::ReadScan, 0>),
+    Exact("rx2", call<NTAKS::ReadScan, 1>),
+    Exact("rx4", call<NTAKS::ReadScan, 3>),
+    Exact("rx8", call<NTAKS::ReadScan, 7>),
+    Exact("rxd", call<NTAKS::ReadScan, 12>),
+    Exact("rs", call<NTAKS::ReadSeries, 0>),
+    Exact("rs2", call<NTAKS::ReadSeries, 1>),
     Exact("rdc", call<NR_Stream::Stream2DoppChop>),
     Exact("ra0", call<NR_Temp::ReadAcq0, false, false>),
     Exact("ra0t", call<NR_Temp::ReadAcq0, false, true>),

@@ -121,13 +121,40 @@ const char* Strtod(const char* p, const char* e, double* v, bool* range = nullpt
 // which gives strtod's value for it. Returns its end, or null when the text
 // at p is not such a number (the caller then takes its exact path; *v is
 // unchanged). Nothing is skipped before p.
+//
+// Numbers of at most 15 digits without an exponent (counts, most values of
+// data files) are read here directly: their digits as an integer and the
+// power of ten that divides them are both exact doubles, so one division
+// gives the correctly rounded value, strtod's.
 inline const char* FastDecimal(const char* p, const char* e, double* v)
 {
     if (p == e)
         return nullptr;
-    const char* d = (*p == '-' && p + 1 < e) ? p + 1 : p;
+    const bool neg = *p == '-' && p + 1 < e;
+    const char* d = neg ? p + 1 : p;
     if (!(IsDigit(*d) || *d == '.'))
         return nullptr;
+    std::uint64_t m = 0;
+    int digits = 0, frac = -1;  // frac: digits after the "." (-1: no "." yet)
+    const char* q = d;
+    for (; q < e && digits <= 15; ++q) {
+        if (IsDigit(*q)) {
+            m = m * 10 + static_cast<unsigned>(*q - '0');
+            ++digits;
+            frac += frac >= 0;
+        } else if (*q == '.' && frac < 0) {
+            frac = 0;
+        } else {
+            break;
+        }
+    }
+    if (digits > 0 && digits <= 15 && (q == e || (*q != 'e' && *q != 'E' && !IsDigit(*q)))) {
+        static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double a = frac > 0 ? static_cast<double>(m) / kPow10[frac] : static_cast<double>(m);
+        *v = neg ? -a : a;
+        return q;
+    }
     const auto r = std::from_chars(p, e, *v);
     return r.ec == std::errc() ? r.ptr : nullptr;
 }

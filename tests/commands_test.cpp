@@ -254,18 +254,11 @@ TEST_F(CommandsTurn, AnswersOfTheLoop)
     }
 }
 
-// Rows whose command is not built yet say so with the word as typed (less a
-// leading "="), and the overwrite flag is cleared after them as after any
-// command.
-TEST_F(CommandsTurn, RowsWithoutHandlerSaySo)
+// Every command word is built: each row is a help word or has a handler.
+TEST(CommandsTable, EveryCommandRowHasAHandler)
 {
-    for (const Command& c : NCommands::Table()) {
-        if (c.handler || c.help)
-            continue;
-        const std::string word = c.family ? std::string(c.word) + "q" : c.word;
-        EXPECT_EQ(Run("=" + word), "!! not implemented yet: " + word + "\n");
-        EXPECT_FALSE(NOlm::overwrite) << word;
-    }
+    for (const Command& c : NCommands::Table())
+        EXPECT_TRUE(c.handler || c.help) << "row [" << c.word << "] has no handler";
 }
 
 TEST_F(CommandsTurn, BoundFileCommandsRun)

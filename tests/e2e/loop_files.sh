@@ -306,16 +306,6 @@ expect_out "? >  0 >  1 >  0 >  xaxerror: syntax error
 0 >  ! invalid left-hand side z
 0 >  0 >  1 >  "
 
-# ------------------------------------------- a command that is not built yet
-# Its typed-ahead answers are dropped instead of running as commands: the "0"
-# does not select and "x ls" runs no shell command.
-case_name "not built yet: answers dropped"
-run "fm 3 1 a" "-" "rs 0" "rx x ls" "t0"
-expect_out "? >  0 >  ? >  !! not implemented yet: rs
-? >  !! not implemented yet: rx
-? >  ! invalid command [t0]
-${BEL}? >  "
-
 # --------------------------------------------------- end of input in a question
 # typed text (no final line end) | the whole output
 eofs=(

@@ -1,0 +1,110 @@
+// Fuzz target: the reader of the spectrometer's raw XML files and the
+// commands rx8 and rs2 over it.
+//
+// The input is the text of a raw file; a line "----" splits it into two
+// files of a series (without one, both are the input). The reader must
+// give the same from the file and from memory, and a file it accepts must
+// keep its promises: whole records, finite numbers, counts and times not
+// negative. rx8 reads the first file, rs2 the series; every file they add
+// goes through the round trip.
+#include <libxml/xmlerror.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "taks.h"
+
+namespace {
+
+void NoMessage(void*, const char*, ...) {}
+
+// What a file accepted by the reader promises.
+void CheckRaw(const TaksRawFile& f, const std::string& where)
+{
+    const std::size_t len = f.RecordLength();
+    if (!(f.daq_time_step > 0) || !std::isfinite(f.daq_time_step))
+        fuzz::Fail(where + ": time step not a positive number");
+    for (unsigned s = 0; s < f.rawdata.size(); ++s) {
+        const std::vector<double>& v = f.rawdata[s];
+        if (v.size() % len)
+            fuzz::Fail(where + ": slot " + std::to_string(s) + " not whole records");
+        for (std::size_t k = 0; k < v.size(); ++k)
+            if (!std::isfinite(v[k]) || (k % len != 0 && v[k] < 0))
+                fuzz::Fail(where + ": slot " + std::to_string(s) + " holds a bad number");
+    }
+}
+
+bool Same(const TaksRawFile& a, const TaksRawFile& b)
+{
+    return a.rawdata == b.rawdata && a.angles == b.angles && a.maj_outform == b.maj_outform &&
+           a.min_outform == b.min_outform && a.maj_syntax == b.maj_syntax && a.min_syntax == b.min_syntax &&
+           a.incremental == b.incremental && a.measured_until == b.measured_until &&
+           (a.daq_time_step == b.daq_time_step || (std::isnan(a.daq_time_step) && std::isnan(b.daq_time_step))) &&
+           std::memcmp(&a.temp0, &b.temp0, sizeof a.temp0) == 0 &&
+           std::memcmp(&a.temp1, &b.temp1, sizeof a.temp1) == 0 &&
+           std::memcmp(&a.final_setp, &b.final_setp, sizeof a.final_setp) == 0;
+}
+
+void CheckAdded(const char* where)
+{
+    // The round trip appends the files it reads back.
+    const std::size_t added = NOlm::MOM.size();
+    for (std::size_t k = 0; k < added; ++k)
+        fuzz::CheckRoundTrip(static_cast<unsigned>(k), where);
+    fuzz::ResetRegistry();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::SetUpOnce();
+    if (!fuzz::Verbose()) {
+        xmlSetGenericErrorFunc(nullptr, NoMessage);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+    }
+    fuzz::InScratch here;
+    fuzz::Silence quiet;
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    const std::size_t cut = in.find("\n----\n");
+    const std::string_view first = cut == std::string_view::npos ? in : in.substr(0, cut + 1);
+    const std::string_view second = cut == std::string_view::npos ? in : in.substr(cut + 6);
+    fuzz::ClearScratch();
+    fuzz::WriteFile("serc0", first);
+    fuzz::WriteFile("serc1", second);
+
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view text = i == 0 ? first : second;
+        const std::string name = "serc" + std::to_string(i);
+        TaksRawFile fromfile, frommemory;
+        int rf, rm;
+        try {
+            rf = fromfile.ReadRaw(name);
+            rm = frommemory.ReadRawMemory(text.data(), text.size(), name);
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
+        if (rf != rm)
+            fuzz::Fail(name + ": the file and memory give different results");
+        if (rf == 0) {
+            if (!Same(fromfile, frommemory))
+                fuzz::Fail(name + ": the file and memory give different contents");
+            CheckRaw(fromfile, name);
+        }
+    }
+
+    {
+        fuzz::Typed typed("serc0\n");
+        typed.Run([] { NTAKS::ReadScan(7); });
+    }
+    CheckAdded("rx8");
+    {
+        fuzz::Typed typed("ser\n");
+        typed.Run([] { NTAKS::ReadSeries(1); });
+    }
+    CheckAdded("rs2");
+    return 0;
+}

@@ -1,0 +1,856 @@
+// The raw XML files of the spectrometer: the reader (generations,
+// parameters, angles, arrays and their refusals, hostile XML) and the
+// commands that turn them into rates (rx ..., rs, rs2).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "olm.h"
+#include "support/capture.h"
+#include "support/disk.h"
+#include "support/files.h"
+#include "support/input.h"
+#include "support/robust.h"
+#include "support/state.h"
+#include "taks.h"
+
+// Allocations of at least this many bytes fail while it is not 0, as on a
+// machine that lacks the memory.
+namespace memory {
+std::size_t fail_from = 0;
+
+void* Allocate(std::size_t n)
+{
+    if (fail_from && n >= fail_from)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void Release(void* p) noexcept { std::free(p); }
+}  // namespace memory
+
+void* operator new(std::size_t n) { return memory::Allocate(n); }
+void operator delete(void* p) noexcept { memory::Release(p); }
+void operator delete(void* p, std::size_t) noexcept { memory::Release(p); }
+
+namespace {
+
+using support::Printed;
+
+const char* const k41 = R"(syntax="zoml 4.1" generator="dvz 4.1")";
+const char* const k07 = R"(format="2007-04-12")";
+const char* const k08 = R"(format="2008-03-03")";
+
+std::string Doc(const std::string& root, const std::string& body, const std::string& doctype = "")
+{
+    return "<?xml version=\"1.0\"?>\n" + doctype + "<data " + root + ">\n" + body + "</data>\n";
+}
+std::string Par(const std::string& key, const std::string& value)
+{
+    return "<par key=\"" + key + "\" value=\"" + value + "\"/>\n";
+}
+const std::string kStep = Par("daq_time_step", "0.5");
+
+// Arrays with the older attribute names ...
+std::string Energy(const std::string& half, const std::string& phase, const std::string& text)
+{
+    return "<array xaxis=\"energy\" halfspace=\"" + half + "\" chopper_phase=\"" + phase + "\">" + text + "</array>\n";
+}
+std::string Chopper(const std::string& range, const std::string& text)
+{
+    return "<array xaxis=\"chop_phase\" energy_range=\"" + range + "\">" + text + "</array>\n";
+}
+// ... and with the newer ones.
+std::string Histogram(const std::string& attrs, const std::string& text)
+{
+    return "<array contents=\"histogram\" " + attrs + ">" + text + "</array>\n";
+}
+std::string Detectors(const std::string& text) { return "<array contents=\"detector-info\">" + text + "</array>\n"; }
+// One detector of the older files: an angle array of one angle.
+const std::string kOneAngle = "<array xaxis=\"angle\">0 0</array>\n";
+
+// TZ set for the life of the object.
+class Zone {
+  public:
+    explicit Zone(const char* tz)
+    {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        old_ = old ? old : "";
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~Zone()
+    {
+        if (had_)
+            ::setenv("TZ", old_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+  private:
+    bool had_;
+    std::string old_;
+};
+
+class Taks : public testing::Test {
+  protected:
+    void SetUp() override { support::ResetState(); }
+    void TearDown() override { support::ResetState(); }
+
+    // Reads xml written as a file into *f: the result, and what was printed.
+    struct Read {
+        int rc = 0;
+        std::string out, err;
+    };
+    Read ReadText(const std::string& xml, TaksRawFile* f, const std::string& name = "raw.xml")
+    {
+        return ReadFile(dir_.Write(name, xml), f);
+    }
+    static Read ReadFile(const std::string& path, TaksRawFile* f)
+    {
+        Read r;
+        const Printed p = support::Capture([&] { r.rc = f->ReadRaw(path); });
+        r.out = p.out;
+        r.err = p.err;
+        return r;
+    }
+
+    support::ScratchDir dir_;
+};
+
+// ---------------------------------------------------------------------------
+// The reader.
+
+TEST_F(Taks, GenerationsByTheRootAttributes)
+{
+    struct Case {
+        std::string root;
+        int rc;
+        std::string err;
+        int maj, min;
+    } cases[] = {
+        {k41, 0, "", 4, 1},
+        {k07, 0, "", 2, 0},
+        {k08, 0, "", 3, 0},
+        {R"(syntax="zoml 4.1" generator="dvz 4.1" format="2009-01-01")", 0, "", 4, 1},
+        {R"(syntax="zoml 4.2" generator="dvz 4.1")", -1, "Recognition of new syntax not yet implemented\n", 0, 0},
+        {R"(syntax="zoml 4.1")", -1, "Missing 'generator' information\n", 0, 0},
+        {R"(syntax="zoml 4.1" generator="dvz 5.0")", -1, "Recognition of new output not yet implemented\n", 0, 0},
+        {"", -1, "Old file has no format specification\n", 0, 0},
+        {R"(format="2009-01-01")", -1, "Old file has unexpected format\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        TaksRawFile f;
+        const Read r = ReadText(Doc(c.root, kStep), &f);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(f.maj_syntax, c.maj);
+        EXPECT_EQ(f.min_syntax, c.min);
+        EXPECT_EQ(f.maj_outform, c.maj);
+        EXPECT_EQ(f.min_outform, c.min);
+    }
+}
+
+TEST_F(Taks, RootOfAnotherNameOrADeclaredDefaultAttribute)
+{
+    TaksRawFile f;
+    Read r = ReadText("<?xml version=\"1.0\"?>\n<dat format=\"2007-04-12\"/>\n", &f);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.err, "Data file of the wrong type, root node != data\n");
+
+    // A default that the document's own type declaration gives counts as
+    // the attribute.
+    r = ReadText(Doc("", kStep, "<!DOCTYPE data [<!ATTLIST data format CDATA \"2008-03-03\">]>\n"), &f);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(f.maj_outform, 3);
+}
+
+TEST_F(Taks, FilesThatCannotBeReadGiveOneAndTheReason)
+{
+    const std::string dir = dir_.MakeDir("adir");
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string broken = dir_.Write("broken.xml", "<data format=\"2007-04-12\">\n<par key=");
+    struct Case {
+        std::string path, err;
+    } cases[] = {
+        {dir_ / "nosuch.xml",
+         "I/O warning : failed to load external entity \"" + (dir_ / "nosuch.xml") + "\": No such file or directory\n"},
+        {dir, "I/O warning : failed to load external entity \"" + dir + "\": not a regular file\n"},
+        {fifo, "I/O warning : failed to load external entity \"" + fifo + "\": not a regular file\n"},
+        {broken, broken + ":2: parser error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TaksRawFile f;
+        const Read r = ReadFile(c.path, &f);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Taks, ATimeStepIsNeededAndTheArraysAreNotLookedAtWithoutIt)
+{
+    const std::string kNo = "Data file has no parameter \"daq_time_step\".\n";
+    const std::string kBad = "Data file has a parameter \"daq_time_step\" that is no positive number.\n";
+    struct Case {
+        std::string pars, err;
+    } cases[] = {
+        {"", kNo},
+        {Par("daq_time_step", "0"), kNo},
+        {Par("daq_time_step", "soon"), kNo},
+        {Par("daq_time_step", "2e-5") + Par("daq_time_step", "0"), kNo},
+        {Par("daq_time_step", "-2e-5"), kBad},
+        {Par("daq_time_step", "nan"), kBad},
+        {Par("daq_time_step", "inf"), kBad},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pars);
+        TaksRawFile f;
+        const Read r = ReadText(Doc(k07, "<array/>\n" + c.pars), &f);
+        EXPECT_EQ(r.rc, -1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Taks, ParametersAreReadBeforeTheArraysAndALaterOneWins)
+{
+    TaksRawFile f;
+    const Read r = ReadText(Doc(k07, kOneAngle + Energy("left", "refl", "1 2 3") + Par("temp.temp0", "4.5") +
+                                         Par("temp.temp0", "5.5") + Par("temp.temp1", "1e1") +
+                                         Par("final_setp", "300 K") + "<par key=\"temp.temp1\"/>\n" +
+                                         "<par value=\"7\"/>\n" + Par("unknown", "1") + Par("daq_time_step", "2e-5")),
+                            &f);
+    ASSERT_EQ(r.rc, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(f.daq_time_step, 2e-5);
+    EXPECT_EQ(f.temp0, 5.5);
+    EXPECT_EQ(f.temp1, 10);
+    EXPECT_EQ(f.final_setp, 300);
+    EXPECT_TRUE(f.incremental);
+    EXPECT_EQ(f.measured_until, -999);
+    EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3}));
+
+    // Without them: the defaults.
+    TaksRawFile g;
+    ASSERT_EQ(ReadText(Doc(k08, kStep), &g).rc, 0);
+    EXPECT_EQ(g.temp0, -1);
+    EXPECT_EQ(g.temp1, -1);
+    EXPECT_EQ(g.final_setp, -1);
+}
+
+TEST_F(Taks, IncrementalUnderEitherKey)
+{
+    struct Case {
+        std::string pars;
+        bool incremental;
+    } cases[] = {
+        {Par("incremental", "0"), false},      {Par("incremental save", "0"), false},
+        {Par("incremental", "2"), true},       {Par("incremental", "0x0"), false},
+        {Par("incremental save", "no"), true}, {Par("incremental", "0") + Par("incremental save", "1"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pars);
+        TaksRawFile f;
+        ASSERT_EQ(ReadText(Doc(k41, kStep + c.pars), &f).rc, 0);
+        EXPECT_EQ(f.incremental, c.incremental);
+    }
+}
+
+TEST_F(Taks, MeasuredUntilIsReadWholeInLocalTime)
+{
+    const std::string kWarn = "warning: measured_until [";
+    struct Case {
+        const char* tz;
+        std::string value;
+        time_t t;  // -999: not read, with the warning
+    } cases[] = {
+        // A full weekday name makes the text longer than 24 characters.
+        {"UTC", "2008-03-05 Wednesday 12:34:56", 1204720496},
+        {"UTC", "2008-03-05 Wed 12:34:56  ", 1204720496},
+        {"Europe/Berlin", "2008-07-01 Tuesday 12:00:00", 1214906400},  // summer time
+        {"Europe/Berlin", "2008-01-01 Tuesday 12:00:00", 1199185200},
+        {"UTC", "2008-03-05 12:34:56", -999},
+        {"UTC", "2008-03-05 Wednesday 12:34:56 UTC", -999},
+        {"UTC", "2008-03-05 Wednesday 12:34", -999},
+        {"UTC", "", -999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Zone zone(c.tz);
+        TaksRawFile f;
+        const Read r = ReadText(Doc(k41, kStep + Par("measured_until", c.value)), &f);
+        ASSERT_EQ(r.rc, 0);
+        EXPECT_EQ(f.measured_until, c.t);
+        EXPECT_EQ(r.out, c.t == -999
+                             ? kWarn + c.value + "] is no time of the form YYYY-MM-DD weekday HH:MM:SS, ignored\n"
+                             : "");
+    }
+}
+
+TEST_F(Taks, Angles)
+{
+    struct Case {
+        const char* root;
+        std::string arrays;
+        std::vector<double> angles;
+    } cases[] = {
+        {k07, "", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+        {k08, "", {}},
+        {k41, "", {}},
+        {k41, Detectors("10, 0, 0, 20, 0, 0"), {10, 20}},
+        {k41, "<array xaxis=\"angle\">10, 0, 0, 20, 0, 0</array>", {10, 0, 0}},
+        {k07, "<array xaxis=\"angle\">5 1 6 1</array>", {5, 6}},
+        {k07, "<array xaxis=\"angle\"></array>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrays);
+        TaksRawFile f;
+        ASSERT_EQ(ReadText(Doc(c.root, kStep + c.arrays), &f).rc, 0);
+        EXPECT_EQ(f.angles, c.angles);
+    }
+}
+
+TEST_F(Taks, ArraysFillTheSlotsInTurn)
+{
+    // One detector, its own time: records of three numbers. The angle array
+    // may come after the raw arrays.
+    const std::string body =
+        kStep + Histogram("categorization=\"energy\" Doppler_halfspace=\"right\" chopper_phase=\"refl\"", "0 1 1") +
+        Energy("left", "refl", "1 1 1") + Energy("right", "open", "2 1 1") +
+        Histogram("categorization=\"energy\" halfspace=\"left\" Doppler_halfspace=\"right\" chopper_phase=\"open\"",
+                  "3 1 1") +
+        Chopper("elast", "4 1 1") +
+        Histogram("categorization=\"chopper_phase\" energy_range=\"inela\"", "5 1 1\n6 1 1") + Detectors("7 0 0");
+    TaksRawFile f;
+    const Read r = ReadText(Doc(k41, body), &f);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.out, support::Repeat("unexpected halfspace in energy array\n", 4));
+    const std::vector<std::vector<double>> want = {{0, 1, 1}, {1, 1, 1}, {2, 1, 1},
+                                                   {3, 1, 1}, {4, 1, 1}, {5, 1, 1, 6, 1, 1}};
+    for (unsigned s = 0; s < 6; ++s)
+        EXPECT_EQ(f.rawdata[s], want[s]) << "slot " << s;
+    EXPECT_EQ(f.angles, std::vector<double>{7});
+
+    // The text in memory reads the same.
+    TaksRawFile m;
+    const std::string xml = Doc(k41, body);
+    const Printed p = support::Capture([&] { EXPECT_EQ(m.ReadRawMemory(xml.data(), xml.size(), "mem"), 0); });
+    EXPECT_EQ(p.out, r.out);
+    EXPECT_EQ(m.rawdata, f.rawdata);
+    EXPECT_EQ(m.angles, f.angles);
+}
+
+TEST_F(Taks, ArrayRefusals)
+{
+    const std::string refl = "chopper_phase=\"refl\"";
+    struct Case {
+        const char* root;
+        std::string arrays, out;
+    } cases[] = {
+        {k41, "<array/>", "array has neither old axis nor new contents attribute\n"},
+        {k41, "<array xaxis=\"energy\" contents=\"histogram\"/>",
+         "array has conflicting attributes: old axis and new contents\n"},
+        {k07, "<array xaxis=\"energy\" halfspace=\"left\"/>", "array with erg axis missing some attribute\n"},
+        {k41, Histogram("categorization=\"energy\" " + refl, ""), "array with erg axis missing some attribute\n"},
+        {k07, Energy("left", "open", ""), "unexpected chopper_phase in energy array\n"},
+        {k07,
+         Energy("left", "refl", "") + Energy("right", "refl", "") + Energy("left", "open", "") +
+             Energy("right", "open", "") + Energy("left", "open", ""),
+         "unexpected chopper_phase in energy array\n"},
+        {k07, "<array xaxis=\"chop_phase\"/>", "array with cho axis missing energy_range\n"},
+        {k07, Chopper("inela", ""), "unexpected energy_range in chopper array\n"},
+        {k07, Chopper("elast", "") + Chopper("inela", "") + Chopper("inela", ""),
+         "unexpected energy_range in chopper array\n"},
+        {k07, "<array xaxis=\"time\"/>", "unexpected array axis\n"},
+        {k41, "<array contents=\"histogram\" halfspace=\"left\" " + refl + "/>", "unexpected array axis\n"},
+        // Texts that cannot be raw data.
+        {k07, kOneAngle + Energy("left", "refl", "1 2 1.5kg 3"), "!! array text: [1.5kg] is not a number\n"},
+        {k07, kOneAngle + Energy("left", "refl", "1 2 3,,4 5 6e999"), "!! array text: [6e999] is out of range\n"},
+        {k41, Detectors("1 0 0 x"), "!! array text: [x] is not a number\n"},
+        {k07, kOneAngle + Energy("left", "refl", "1 2"), "!! raw array 0: 2 numbers are not whole records of 3\n"},
+        {k41, Detectors("0 0 0 1 0 0") + Chopper("elast", "1 2 3 4"),
+         "!! raw array 4: 4 numbers are not whole records of 5\n"},
+        {k41, Detectors("0 0 0") + Energy("left", "refl", "0 -1 5"),
+         "!! raw array 0, record 0: count -1 is negative\n"},
+        {k41, Detectors("0 0 0") + Energy("left", "refl", "0 1 1 0 1 -2"),
+         "!! raw array 0, record 1: time -2 is negative\n"},
+        {k07, kOneAngle + Energy("left", "refl", "0 1 1") + Energy("right", "refl", "0 1 inf"),
+         "!! raw array 1, record 0: time inf is not finite\n"},
+        {k07, kOneAngle + Chopper("elast", "0 1 1 -inf 1 1"), "!! raw array 4, record 1: x -inf is not finite\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrays);
+        TaksRawFile f;
+        const Read r = ReadText(Doc(c.root, kStep + c.arrays), &f);
+        EXPECT_EQ(r.rc, -1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Taks, ArrayTextsWithSeparatorsEntitiesAndSections)
+{
+    const std::string doctype = "<!DOCTYPE data [<!ENTITY four \"4 &five;\"><!ENTITY five \"5\">]>\n";
+    TaksRawFile f;
+    const Read r =
+        ReadText(Doc(k07,
+                     kStep + kOneAngle + Energy("left", "refl", "1,2 ,\t3\n&four;, 6 <![CDATA[7 8]]><!-- 99 --> 9") +
+                         Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", ""),
+                     doctype),
+                 &f);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(f.rawdata[1], (std::vector<double>{-1000, 16, 2}));
+    EXPECT_TRUE(f.rawdata[4].empty());
+}
+
+// Entity expansion that the parser allows but that would grow without
+// bound once replaced, deep nesting, and outside files.
+TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
+{
+    std::string laughs = "<!DOCTYPE data [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs +=
+            "<!ENTITY l" + std::to_string(i) + " \"" + support::Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+    laughs += "]>\n";
+    const std::string wide = "<!DOCTYPE data [<!ENTITY w \"" + support::Repeat("1 ", 25000) + "\">]>\n";
+    const std::string refs = support::Repeat("&w;", 20000);
+    const std::string kTooLong = "!! XML text longer than 10000000 characters after entity replacement\n";
+    struct Case {
+        std::string name, xml;
+        int rc;
+        std::string out;
+    } cases[] = {
+        {"exponential", Doc(k41, kStep + Detectors("&l9;"), laughs), 1, ""},
+        {"quadratic text", Doc(k41, kStep + Detectors(refs), wide), -1, kTooLong},
+        {"quadratic attribute", Doc(k41, kStep + Par("temp.temp0", refs), wide), -1, kTooLong},
+        {"deep", Doc(k41, kStep + support::Repeat("<a>", 300) + support::Repeat("</a>", 300)), 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaksRawFile f;
+        const Read r = ReadText(c.xml, &f);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.out, c.out);
+    }
+
+    // Neither an outside entity nor an outside type declaration is loaded.
+    const std::string ent = dir_.Write("ent.txt", "2 0 0");
+    const std::string dtd = dir_.Write("type.dtd", "<!ATTLIST data format CDATA \"2007-04-12\">");
+    TaksRawFile f;
+    Read r = ReadText(
+        Doc(k41, kStep + Detectors("1 0 0 &ext;"), "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
+        &f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(f.angles, std::vector<double>{1});
+    r = ReadText(Doc("", kStep, "<!DOCTYPE data SYSTEM \"file://" + dtd + "\">\n"), &f);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.err, "Old file has no format specification\n");
+}
+
+// ---------------------------------------------------------------------------
+// rx, rx2, rx4, rx8, rxd.
+
+// The scans of a data file as (x, y) points, scan by scan.
+using Points = std::vector<std::vector<std::pair<double, double>>>;
+Points PointsOf(const COld& d)
+{
+    Points p;
+    for (const CScan& s : d.VS) {
+        p.emplace_back();
+        for (unsigned i = 0; i < s.size(); ++i)
+            p.back().emplace_back(s.x[i], s.y[i]);
+    }
+    return p;
+}
+
+std::vector<std::string> Names()
+{
+    std::vector<std::string> v;
+    for (const CEle& e : NOlm::MOM)
+        v.push_back(e.P()->name);
+    return v;
+}
+
+class TaksCommand : public Taks {
+  protected:
+    void SetUp() override
+    {
+        Taks::SetUp();
+        support::Add(support::MakeData({.name = "before", .points = 1}));
+    }
+    static Printed Scan(int flag, const std::string& answer)
+    {
+        return support::Dialogue(answer + "\n", [&] { NTAKS::ReadScan(flag); });
+    }
+    static Printed Series(int flag, const std::string& answer)
+    {
+        return support::Dialogue(answer + "\n", [&] { NTAKS::ReadSeries(flag); });
+    }
+    static const COld& File(unsigned k) { return *NOlm::MOM.at(k).D(); }
+    // Only the file made in SetUp, and it is selected.
+    static void ExpectNothingAdded()
+    {
+        EXPECT_EQ(Names(), std::vector<std::string>{"before"});
+        EXPECT_EQ(NOlm::FSel.str(), "0");
+    }
+};
+
+// A file of the older layout (one time per record) with two detectors: all
+// six slots, each record x, two counts, the time in ticks of 0.5 s.
+std::string TwoDetectorsShared()
+{
+    return Doc(k07, kStep + "<array xaxis=\"angle\">30 0 60 0</array>\n" +
+                        Energy("left", "refl", "-1 2 4 2\n0 3 6 0\n1 5 5 4") +
+                        Energy("right", "refl", "-1 2 4 2\n0 3 6 1\n1 5 5 4") +
+                        Energy("left", "open", "-1 1 1 1\n0 1 1 0.5\n1 1 1 0") +
+                        Energy("right", "open", "-1 1 1 1\n0 1 1 0.5\n1 1 1 0") + Chopper("elast", "10 8 4 4") +
+                        Chopper("inela", "20 6 3 3"));
+}
+
+TEST_F(TaksCommand, FlagsChooseTheFilesAndTheirOrder)
+{
+    const std::string path = dir_.Write("sub/run7.xml", TwoDetectorsShared());
+    struct Case {
+        int flag;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, {"run7"}},
+        {1, {"run7open", "run7"}},
+        {3, {"run7chop_elast", "run7chop_inela", "run7open", "run7"}},
+        {7,
+         {"run7chop_elast", "run7chop_inela", "run7open_left", "run7open_right", "run7left", "run7right", "run7open",
+          "run7"}},
+        {12, {"run7left", "run7right"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        SetUp();
+        const Printed p = Scan(c.flag, path);
+        EXPECT_EQ(p.out, "Read TALBERN data from xml file ");
+        EXPECT_EQ(p.err, "");
+        std::vector<std::string> want = {"before"};
+        want.insert(want.end(), c.names.begin(), c.names.end());
+        EXPECT_EQ(Names(), want);
+        const size_t n = c.names.size();
+        EXPECT_EQ(NOlm::FSel.str(), n == 1 ? "1" : n == 2 ? "1,2" : "1-" + std::to_string(n));
+        for (unsigned k = 1; k < NOlm::MOM.size(); ++k) {
+            const COld& d = File(k);
+            EXPECT_EQ(d.lDoc.at(0), "acquire data from " + path);
+            EXPECT_EQ(d.yco.str(), "cts (sec-1)");
+            ASSERT_EQ(d.nZ(), 1u);
+            EXPECT_EQ(d.ZCo[0].str(), "det");
+            ASSERT_EQ(d.nScan(), 2u);
+            EXPECT_EQ(d.VS[0].z, std::vector<double>{30});
+            EXPECT_EQ(d.VS[1].z, std::vector<double>{60});
+            EXPECT_FALSE(d.as_on_disk);
+        }
+    }
+}
+
+TEST_F(TaksCommand, RatesWithOneTimePerRecord)
+{
+    const std::string path = dir_.Write("run.xml", TwoDetectorsShared());
+    Scan(7, path);
+    ASSERT_EQ(NOlm::MOM.size(), 9u);
+    struct Want {
+        const char* name;
+        const char* doc;
+        const char* x;
+        Points points;
+    } want[] = {
+        {"runchop_elast", "elastic region", "phase (deg)", {{{10, 4}}, {{10, 2}}}},
+        {"runchop_inela", "inelastic region", "phase (deg)", {{{20, 4}}, {{20, 2}}}},
+        {"runopen_left", "open, left halfspace", "E (ueV)", {{{-1, 2}}, {{-1, 2}}}},
+        {"runopen_right", "open, right halfspace", "E (ueV)", {{{-1, 2}}, {{-1, 2}}}},
+        {"runleft", "refl, left halfspace", "E (ueV)", {{{-1, 2}, {1, 2.5}}, {{-1, 4}, {1, 2.5}}}},
+        {"runright", "refl, right halfspace", "E (ueV)", {{{-1, 2}, {0, 6}, {1, 2.5}}, {{-1, 4}, {0, 12}, {1, 2.5}}}},
+        // Counts and times of both halfspaces added, then divided; the sum of
+        // the times decides.
+        {"runopen", "open, average over both halfspaces", "E (ueV)", {{{-1, 2}, {0, 4}}, {{-1, 2}, {0, 4}}}},
+        {"run",
+         "refl, average over both halfspaces",
+         "E (ueV)",
+         {{{-1, 2}, {0, 12}, {1, 2.5}}, {{-1, 4}, {0, 24}, {1, 2.5}}}},
+    };
+    for (unsigned k = 0; k < 8; ++k) {
+        SCOPED_TRACE(want[k].name);
+        const COld& d = File(k + 1);
+        EXPECT_EQ(d.name, want[k].name);
+        EXPECT_EQ(d.lDoc, (std::vector<std::string>{"acquire data from " + path, want[k].doc}));
+        EXPECT_EQ(d.xco.str(), want[k].x);
+        EXPECT_EQ(PointsOf(d), want[k].points);
+    }
+}
+
+TEST_F(TaksCommand, RatesWithATimePerDetector)
+{
+    // Records x, counts of two detectors, their times; ticks of 0.25 s.
+    for (const char* root : {k41, k08}) {
+        SCOPED_TRACE(root);
+        SetUp();
+        const std::string path =
+            dir_.Write("new.xml", Doc(root, Par("daq_time_step", "0.25") + Detectors("5 0 0 6 0 0") +
+                                                Energy("left", "refl", "1 4 8 2 0\n2 1 3 0.5 0.5") +
+                                                Energy("right", "refl", "1 4 8 0 4\n2 1 3 0.5 0")));
+        Scan(4, path);  // left, right and their average
+        ASSERT_EQ(Names(), (std::vector<std::string>{"before", "newleft", "newright", "new"}));
+        EXPECT_EQ(PointsOf(File(1)), (Points{{{1, 8}}, {}}));
+        EXPECT_EQ(PointsOf(File(2)), (Points{{}, {{1, 8}}}));
+        EXPECT_EQ(PointsOf(File(3)), (Points{{{1, 16}, {2, 8}}, {{1, 16}}}));
+        EXPECT_EQ(File(3).VS[1].z, std::vector<double>{6});
+    }
+}
+
+TEST_F(TaksCommand, AFileWithoutOpenArraysStillGivesItsOpenFile)
+{
+    const std::string path = dir_.Write(
+        "refl.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1") + Energy("right", "refl", "0 1 1")));
+    Scan(1, path);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"before", "reflopen", "refl"}));
+    EXPECT_EQ(PointsOf(File(1)), Points(1));
+    EXPECT_EQ(PointsOf(File(2)), (Points{{{0, 2}}}));
+}
+
+TEST_F(TaksCommand, RefusalsAddNothingAndKeepTheSelection)
+{
+    const std::string pair01 =
+        dir_.Write("p01.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1 1 1 1") +
+                                           Energy("right", "refl", "0 1 1")));
+    const std::string pair23 =
+        dir_.Write("p23.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "") + Energy("right", "refl", "") +
+                                           Energy("left", "open", "0 1 1")));
+    const std::string refused = dir_.Write("bad.xml", Doc(k07, ""));
+    const std::string broken = dir_.Write("broken.xml", "<data");
+    struct Case {
+        std::string path, out, err;
+    } cases[] = {
+        {pair01, "inconsistent raw array sizes\n", ""},
+        {pair23, "inconsistent raw array sizes\n", ""},
+        {refused, "", "Data file has no parameter \"daq_time_step\".\n"},
+        {broken, "", "Data file not parsed successfully.\n"},
+        {dir_ / "missing.xml", "", "Data file not parsed successfully.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Printed p = Scan(0, c.path);
+        EXPECT_EQ(p.out, "Read TALBERN data from xml file " + c.out);
+        EXPECT_EQ(p.err.substr(p.err.size() - std::min(p.err.size(), c.err.size())), c.err);
+        if (c.err.empty()) {
+            EXPECT_EQ(p.err, "");
+        }
+        ExpectNothingAdded();
+    }
+}
+
+TEST_F(TaksCommand, FilesTooLargeForTheMemoryAddNothing)
+{
+    // 100000 detectors: the scans of one file take more than the 8 MB that
+    // one allocation may have here; the numbers of the arrays do not.
+    const Zone utc("UTC");
+    const std::string angles = support::Repeat("0 0 ", 100000);
+    const std::string one = dir_.Write("wide.xml", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
+    dir_.Write("widec0", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
+    dir_.Write("widec1", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
+    memory::fail_from = 8 << 20;
+    Printed p = Scan(7, one);
+    EXPECT_EQ(p.out, "Read TALBERN data from xml file ! not enough memory for the spectra of " + one + "\n");
+    ExpectNothingAdded();
+    p = Series(1, dir_ / "wide");
+    memory::fail_from = 0;
+    EXPECT_EQ(p.out.substr(p.out.find("successfully read")),
+              "successfully read 2 files\nmean measuring time 0 seconds per file\n"
+              "measurement times relative to start time 1969-12-31 Dec 23:43:21\n"
+              "reversing incrementation\n! not enough memory for the series " +
+                  (dir_ / "wide") + "\n");
+    ExpectNothingAdded();
+
+    // With the memory they are read.
+    Scan(0, one);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"before", "wide"}));
+    EXPECT_EQ(File(1).nScan(), 100000u);
+}
+
+// ---------------------------------------------------------------------------
+// rs, rs2.
+
+// One file of a series of the older layout: two detectors, energy records
+// (x, two counts, time) in all four energy slots.
+struct SeriesFile {
+    std::string until = "1970-01-01 Thursday 00:16:40";
+    std::string root = k07;
+    std::string step = "0.5";
+    std::string pars = "";
+    std::string refl = "-1 10 20 100";     // slots 0 and 1
+    std::string open_left = "-1 1 1 10";   // slot 2
+    std::string open_right = "-1 1 1 10";  // slot 3
+};
+
+std::string SeriesXml(const SeriesFile& s)
+{
+    return Doc(s.root, Par("daq_time_step", s.step) + Par("measured_until", s.until) + s.pars +
+                           "<array xaxis=\"angle\">30 0 60 0</array>\n" + Energy("left", "refl", s.refl) +
+                           Energy("right", "refl", s.refl) + Energy("left", "open", s.open_left) +
+                           Energy("right", "open", s.open_right));
+}
+
+class TaksSeries : public TaksCommand {
+  protected:
+    // Writes the files prefix + "c0", "c1", ...; returns the prefix.
+    std::string Write(const std::vector<SeriesFile>& files, const std::string& prefix = "ser")
+    {
+        for (unsigned i = 0; i < files.size(); ++i)
+            dir_.Write(prefix + "c" + std::to_string(i), SeriesXml(files[i]));
+        return dir_ / prefix;
+    }
+    const Zone utc_{"UTC"};
+};
+
+SeriesFile At(const char* until, const std::string& refl, const std::string& pars = "")
+{
+    SeriesFile f;
+    f.until = until;
+    f.refl = refl;
+    f.pars = pars;
+    // Open records as many as reflected ones.
+    f.open_left = "-1 1 1 10";
+    for (char c : refl)
+        if (c == '\n')
+            f.open_left += "\n1 1 1 10";
+    f.open_right = f.open_left;
+    return f;
+}
+
+TEST_F(TaksSeries, IncrementsAreUndoneFromTheLastFileDown)
+{
+    // Cumulative counts 10, 20, 30 (and 20, 40, 60) over cumulative times
+    // 100, 200, 300 ticks: every file has 10 (20) counts in 100 ticks of its own.
+    const std::string p = Write({At("1970-01-01 Thursday 00:16:40", "-1 10 20 100", Par("temp.temp0", "4")),
+                                 At("1970-01-01 Thursday 00:33:20", "-1 20 40 200", Par("temp.temp0", "5")),
+                                 At("1970-01-01 Thursday 00:50:00", "-1 30 60 300", Par("temp.temp0", "6"))});
+    const Printed pr = Series(0, p);
+    EXPECT_EQ(pr.out, "Read TALBERN data from series ignore the above warning\n"
+                      "successfully read 3 files\n"
+                      "mean measuring time 1000 seconds per file\n"
+                      "measurement times relative to start time 1970-01-01 Jan 00:00:00\n"
+                      "reversing incrementation\n");
+    EXPECT_EQ(pr.err, "I/O warning : failed to load external entity \"" + p + "c3\": No such file or directory\n");
+    ASSERT_EQ(Names(), (std::vector<std::string>{"before", "ser"}));
+    EXPECT_EQ(NOlm::FSel.str(), "1");
+    const COld& d = File(1);
+    EXPECT_EQ(d.lDoc, (std::vector<std::string>{"acquire data from series" + p, "refl, average over both halfspaces"}));
+    ASSERT_EQ(d.nZ(), 3u);
+    EXPECT_EQ(d.ZCo[0].str() + "|" + d.ZCo[1].str() + "|" + d.ZCo[2].str(), "T0 (K)|T1 (K)|det");
+    EXPECT_EQ(d.xco.str(), "E (ueV)");
+    EXPECT_EQ(d.yco.str(), "cts (sec-1)");
+    // (10 + 10) / (100 + 100) / 0.5 and (20 + 20) / 200 / 0.5, for each file.
+    ASSERT_EQ(d.nScan(), 6u);
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.VS[2 * i].z, (std::vector<double>{4.0 + i, -1, 30}));
+        EXPECT_EQ(d.VS[2 * i + 1].z, (std::vector<double>{4.0 + i, -1, 60}));
+        EXPECT_EQ(PointsOf(d)[2 * i], (std::vector<std::pair<double, double>>{{-1, 0.2}}));
+        EXPECT_EQ(PointsOf(d)[2 * i + 1], (std::vector<std::pair<double, double>>{{-1, 0.4}}));
+    }
+}
+
+TEST_F(TaksSeries, WithoutIncrementsTheCountsStandAndRs2AddsTheOpenFileFirst)
+{
+    const std::string inc0 = Par("incremental", "0");
+    const std::string p =
+        Write({At("2008-03-05 Wednesday 10:00:00", "-1 10 20 100\n1 1 1 0", inc0 + Par("temp.temp1", "7")),
+               At("2008-03-05 Wednesday 10:10:00", "-1 30 60 300\n1 1 1 1", inc0)});
+    const Printed pr = Series(1, p);
+    EXPECT_EQ(pr.out, "Read TALBERN data from series ignore the above warning\n"
+                      "successfully read 2 files\n"
+                      "mean measuring time 600 seconds per file\n"
+                      "measurement times relative to start time 2008-03-05 Mar 09:50:00\n");
+    ASSERT_EQ(Names(), (std::vector<std::string>{"before", "seropen", "ser"}));
+    EXPECT_EQ(NOlm::FSel.str(), "1,2");
+    EXPECT_EQ(File(1).lDoc.at(1), "open, average over both halfspaces");
+    EXPECT_EQ(PointsOf(File(1)),
+              (Points{{{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}}));
+    // A record whose summed time is below one tick gives no point.
+    EXPECT_EQ(PointsOf(File(2)), (Points{{{-1, 0.2}}, {{-1, 0.4}}, {{-1, 0.2}, {1, 2}}, {{-1, 0.4}, {1, 2}}}));
+    EXPECT_EQ(File(2).VS[0].z, (std::vector<double>{-1, 7, 30}));
+    EXPECT_EQ(File(2).VS[3].z, (std::vector<double>{-1, -1, 60}));
+}
+
+TEST_F(TaksSeries, Refusals)
+{
+    const std::string kHead = "Read TALBERN data from series ignore the above warning\n";
+    const std::string kTwo = kHead + "successfully read 2 files\nmean measuring time 1000 seconds per file\n"
+                                     "measurement times relative to start time 1970-01-01 Jan 00:00:00\n";
+    SeriesFile a = At("1970-01-01 Thursday 00:16:40", "-1 10 20 100");
+    SeriesFile b = At("1970-01-01 Thursday 00:33:20", "-1 20 40 200");
+    auto with = [&](auto change) {
+        SeriesFile c = b;
+        change(&c);
+        return std::vector<SeriesFile>{a, c};
+    };
+    struct Case {
+        const char* name;
+        std::vector<SeriesFile> files;
+        std::string out;
+    } cases[] = {
+        {"no first file", {}, kHead},
+        {"one file", {a}, kHead + "series contains just one scan -> use a simpler method\n"},
+        {"time step", with([](SeriesFile* f) { f->step = "0.25"; }),
+         kTwo + "SEVERE essential parameters are inconsistent\n"},
+        {"energy records", with([](SeriesFile* f) { f->refl = "-1 20 40 200\n1 1 1 1\n2 1 1 1"; }),
+         kTwo + "SEVERE essential parameters are inconsistent\n"},
+        {"incremental", with([](SeriesFile* f) { f->pars = Par("incremental", "0"); }),
+         kTwo + "SEVERE essential parameters are inconsistent\n"},
+        {"layout", with([](SeriesFile* f) {
+             // Records of five numbers: as many of them as of four.
+             f->root = k08;
+             f->refl = "-1 20 40 200 200";
+             f->open_left = f->open_right = "-1 1 1 1 1";
+         }),
+         kTwo + "SEVERE essential parameters are inconsistent\n"},
+        {"newer layout",
+         [&] {
+             SeriesFile n = a, m = b;
+             for (SeriesFile* f : {&n, &m}) {
+                 f->root = k41;
+                 f->refl = "-1 20 40 200 200 1 1 1 1 1";
+                 f->open_left = f->open_right = f->refl;
+             }
+             return std::vector<SeriesFile>{n, m};
+         }(),
+         kTwo + "series / format080303 not yet implemented\n"},
+        // Slot 2 or 3 of the second file is short: the subtraction would
+        // read and write past its end.
+        {"short slot 2", with([](SeriesFile* f) { f->open_left = ""; }), kTwo + "inconsistent raw array sizes\n"},
+        {"short slot 3", with([](SeriesFile* f) { f->open_right = ""; }), kTwo + "inconsistent raw array sizes\n"},
+        {"long slot 2", with([](SeriesFile* f) { f->open_left = "-1 1 1 10\n1 1 1 1"; }),
+         kTwo + "inconsistent raw array sizes\n"},
+        {"refused content", with([](SeriesFile* f) { f->refl = "1 2"; }),
+         "Read TALBERN data from series !! raw array 0: 2 numbers are not whole records of 4\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string p = Write(c.files, "s" + std::to_string(n++));
+        const Printed pr = Series(1, p);
+        EXPECT_EQ(pr.out, c.out);
+        ExpectNothingAdded();
+    }
+}
+
+}  // namespace
