@@ -55,6 +55,7 @@ int main(int argc, char** argv)
 {
     const unsigned records = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000u;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
+    NOlm::KeepFreedMemory();  // as the program does at start-up
 
     char tmpl[] = "/tmp/bench_raw.XXXXXX";
     if (!mkdtemp(tmpl)) {

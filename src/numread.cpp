@@ -2,8 +2,10 @@
 #include "numread.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -344,14 +346,76 @@ bool DoubleScanner::Next(double* v)
     return true;
 }
 
+namespace {
+
+// The value of the run of 1 to 15 decimal digits at p (no sign), and its
+// end; null when p holds no digit or more than 15. Up to 8 digits are taken
+// as one word: which bytes are digits, and their value, without a branch
+// per digit.
+inline const char* PlainUnsigned(const char* p, const char* e, std::uint64_t* u)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (e - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t t = w ^ 0x3030303030303030ULL;  // digits become 0..9
+            // The high bit of each byte that is no digit (t > 9); a carry out
+            // of such a byte only spoils bytes after it.
+            const std::uint64_t nondigit = ((t + 0x7676767676767676ULL) | t) & 0x8080808080808080ULL;
+            const int n = nondigit ? std::countr_zero(nondigit) / 8 : 8;
+            if (n == 0)
+                return nullptr;
+            if (n < 8) {
+                // The n digits to the top, zeros below them: "000dddd".
+                std::uint64_t v = t << (8 * (8 - n));
+                v = (v * 10) + (v >> 8);
+                v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+                     (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+                    32;
+                *u = v;
+                return p + n;
+            }
+        }
+    }
+    const char* s = p;
+    std::uint64_t v = 0;
+    while (p < e && IsDigit(*p) && p - s < 16)
+        v = v * 10 + static_cast<unsigned>(*p++ - '0');
+    if (p == s || p - s > 15)
+        return nullptr;
+    *u = v;
+    return p;
+}
+
+}  // namespace
+
 DoublesRead ReadDoubles(const char* b, const char* e, std::vector<double>* out, bool more)
 {
-    DoubleScanner s(b, e, more);
     const std::size_t had = out->size();
-    double v;
-    while (s.Next(&v))
+    const char* p = b;
+    for (;;) {
+        // Plain unsigned integers of up to 15 digits, the counts and times of
+        // raw data, are read here at once: a double holds them exactly, as
+        // strtod would give them. Anything else goes to the scanner.
+        for (;;) {
+            while (p < e && IsSeparator(*p))
+                ++p;
+            std::uint64_t u;
+            const char* q = PlainUnsigned(p, e, &u);
+            if (!q || (q < e ? !IsSeparator(*q) : more))
+                break;
+            out->push_back(static_cast<double>(u));
+            p = q;
+        }
+        if (p == e)
+            return {out->size() - had, Stop::end, e};
+        DoubleScanner sc(p, e, more);
+        double v;
+        if (!sc.Next(&v))
+            return {out->size() - had, sc.why(), sc.at()};
         out->push_back(v);
-    return {out->size() - had, s.why(), s.at()};
+        p = sc.at();
+    }
 }
 
 // ---------------------------------------------------------------------------
