@@ -12,6 +12,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NNumRead {
 
 namespace {
@@ -367,31 +371,72 @@ std::uint64_t Load8(const char* p)
     return w;
 }
 
+// Bit i of *sep set where p[i] separates items, of *dig where p[i] is a
+// decimal digit, for the 64 bytes at p.
+#if defined(__SSE2__)
+void Classify(const char* p, std::uint64_t* sep, std::uint64_t* dig)
+{
+    std::uint64_t s = 0, d = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // A byte b is in [lo, lo + n] where b - lo, taken unsigned, is at most n.
+        const __m128i ctl = _mm_sub_epi8(c, _mm_set1_epi8('\t'));
+        const __m128i num = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+        const __m128i is_sep =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(','))),
+                         _mm_cmpeq_epi8(_mm_min_epu8(ctl, _mm_set1_epi8(4)), ctl));
+        const __m128i is_dig = _mm_cmpeq_epi8(_mm_min_epu8(num, _mm_set1_epi8(9)), num);
+        s |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is_sep))) << (16 * k);
+        d |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is_dig))) << (16 * k);
+    }
+    *sep = s;
+    *dig = d;
+}
+#else
 // The high bit of each byte of w that is zero.
 std::uint64_t ZeroBytes(std::uint64_t w) { return ~(((w & ~kHigh) + ~kHigh) | w) & kHigh; }
 
-// Bit i set where p[i] separates items, for the eight bytes at p (a word
-// read in memory order).
-unsigned SeparatorBits8(const char* p)
+// The eight high bits of the bytes of m to the low byte: every bit lands on
+// a place of its own, so the product carries nowhere.
+unsigned HighBits(std::uint64_t m) { return static_cast<unsigned>((((m >> 7) * 0x0002040810204081ULL) >> 49) & 0xff); }
+
+void Classify(const char* p, std::uint64_t* sep, std::uint64_t* dig)
 {
-    const std::uint64_t w = Load8(p);
-    const std::uint64_t low = w & ~kHigh;
-    // 0x09 .. 0x0d: at least 9 and below 14, high bit clear
-    const std::uint64_t ctrl = (low + (0x80 - 9) * kOnes) & ~(low + (0x80 - 14) * kOnes) & ~w & kHigh;
-    const std::uint64_t sep = ZeroBytes(w ^ (' ' * kOnes)) | ZeroBytes(w ^ (',' * kOnes)) | ctrl;
-    // The eight high bits to the low byte: every bit lands on a place of its
-    // own, so the product carries nowhere.
-    return static_cast<unsigned>((((sep >> 7) * 0x0002040810204081ULL) >> 49) & 0xff);
+    std::uint64_t s = 0, d = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::uint64_t w = Load8(p + 8 * k);
+        const std::uint64_t low = w & ~kHigh;
+        // 0x09 .. 0x0d: at least 9 and below 14, high bit clear
+        const std::uint64_t ctrl = (low + (0x80 - 9) * kOnes) & ~(low + (0x80 - 14) * kOnes) & ~w & kHigh;
+        const std::uint64_t digit = (low + (0x80 - '0') * kOnes) & ~(low + (0x80 - '9' - 1) * kOnes) & ~w & kHigh;
+        s |= static_cast<std::uint64_t>(HighBits(ZeroBytes(w ^ (' ' * kOnes)) | ZeroBytes(w ^ (',' * kOnes)) | ctrl))
+             << (8 * k);
+        d |= static_cast<std::uint64_t>(HighBits(digit)) << (8 * k);
+    }
+    *sep = s;
+    *dig = d;
+}
+#endif
+
+// The value of the 1 to 8 decimal digits that begin the word w (memory
+// order): the digits to the top, zeros below them ("000dddd"), then pairs,
+// then the whole, in three multiplications.
+std::uint64_t DigitsValue(std::uint64_t w, unsigned n)
+{
+    std::uint64_t x = (w ^ ('0' * kOnes)) << (8 * (8 - n));
+    x = (x * 10) + (x >> 8);
+    return (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+            (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+           32;
 }
 
 }  // namespace
 
 std::uint64_t SeparatorBits(const char* p)
 {
-    std::uint64_t m = 0;
-    for (int k = 0; k < 8; ++k)
-        m |= static_cast<std::uint64_t>(SeparatorBits8(p + 8 * k)) << (8 * k);
-    return m;
+    std::uint64_t sep, dig;
+    Classify(p, &sep, &dig);
+    return sep;
 }
 
 namespace {
@@ -434,13 +479,7 @@ inline std::size_t ShortItem(const char* s, double* v)
     }
     if (nd == 0 || !kSeparator[(w >> (8 * end)) & 0xff])
         return 0;
-    // The nd digits to the top, zeros below them ("000dddd"), then pairs,
-    // then the whole.
-    std::uint64_t x = digits << (8 * (8 - nd));
-    x = (x * 10) + (x >> 8);
-    x = (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-        32;
+    const std::uint64_t x = DigitsValue(digits ^ ('0' * kOnes), nd);
     const double a = nf ? static_cast<double>(x) / kPow10[nf] : static_cast<double>(x);
     *v = neg ? -a : a;
     return end + neg;
@@ -503,13 +542,25 @@ DoublesRead ReadDoubles(const char* b, const char* e, std::vector<double>* out, 
         const char* next = b;  // after the last item read
         std::uint64_t before = 1;  // whether the byte before the block separates (b: as if)
         for (; e - p >= 64 + 8; p += 64) {
-            const std::uint64_t sep = SeparatorBits(p);
+            std::uint64_t sep, dig;
+            Classify(p, &sep, &dig);
             std::uint64_t starts = ~sep & ((sep << 1) | before);
             before = sep >> 63;
             put.Room(32);  // an item and a separator at least each
             while (starts) {
-                const char* s = p + std::countr_zero(starts);
+                const unsigned i = static_cast<unsigned>(std::countr_zero(starts));
+                const char* s = p + i;
                 starts &= starts - 1;
+                // Up to eight digits and a separator within the block, as
+                // most counts are.
+                if (const std::uint64_t rest = sep >> i) {
+                    const unsigned n = static_cast<unsigned>(std::countr_zero(rest));
+                    if (n <= 8 && ((~dig >> i) & ((std::uint64_t(1) << n) - 1)) == 0) {
+                        put.Put(static_cast<double>(DigitsValue(Load8(s), n)));
+                        next = s + n;
+                        continue;
+                    }
+                }
                 double v;
                 if (const std::size_t n = ShortItem(s, &v)) {
                     put.Put(v);

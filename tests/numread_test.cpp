@@ -292,6 +292,18 @@ Read ReadAll(const std::string& s)
     return r;
 }
 
+// What a DoubleScanner over [b, e) reads, appended to *r, the stop as an
+// offset from base.
+void ScanAll(const char* b, const char* e, bool more, const char* base, Read* r)
+{
+    NNumRead::DoubleScanner ds(b, e, more);
+    double v;
+    while (ds.Next(&v))
+        r->values.push_back(v);
+    r->why = ds.why();
+    r->at = static_cast<std::size_t>(ds.at() - base);
+}
+
 bool Separator(char c) { return c == ',' || NNumRead::IsSpace(c); }
 
 // The same through strtod, item by item.
@@ -471,12 +483,7 @@ TEST(NumRead, FastReaderReadsRawArraysAsStrtodAndTheScanner)
         const NNumRead::DoublesRead d = NNumRead::ReadDoubles(b, e, &got.values, true);
         got.why = d.why;
         got.at = static_cast<std::size_t>(d.stop - b);
-        NNumRead::DoubleScanner ds(b, e, true);
-        double v;
-        while (ds.Next(&v))
-            want.values.push_back(v);
-        want.why = ds.why();
-        want.at = static_cast<std::size_t>(ds.at() - b);
+        ScanAll(b, e, true, b, &want);
         ExpectSame(got, want, text);
     }
 }
@@ -512,19 +519,15 @@ TEST(NumRead, FastReaderOverChunksReadsAsInOnePiece)
         for (;;) {
             const char* to = std::min(e, from + size(rng) + extra);
             const bool more = to < e;
-            NNumRead::DoubleScanner ds(from, to, more);
-            double v;
-            while (ds.Next(&v))
-                parts.values.push_back(v);
-            parts.why = ds.why();
-            parts.at = static_cast<std::size_t>(ds.at() - b);
-            if (ds.why() != NNumRead::Stop::end || !more)
+            ScanAll(from, to, more, b, &parts);
+            const char* at = b + parts.at;
+            if (parts.why != NNumRead::Stop::end || !more)
                 break;
-            ASSERT_GE(ds.at(), from);
-            ASSERT_LE(ds.at(), to);
+            ASSERT_GE(at, from);
+            ASSERT_LE(at, to);
             // An item longer than the chunk: the next chunk must be larger.
-            extra = ds.at() == from ? extra + 16 : 0;
-            from = ds.at();
+            extra = at == from ? extra + 16 : 0;
+            from = at;
         }
         ExpectSame(parts, whole, text);
     }
