@@ -111,6 +111,49 @@ void CGrid::push_back(double x)
     }
 }
 
+void CGrid::append(const double* xs, std::size_t n)
+{
+    std::size_t i = 0;
+    if (n > 0 && kind == _NOGRID) {
+        kind = _LIN;
+        ng = 0;
+    }
+    if (kind == _LIN) {
+        // The first two values set the step.
+        for (; i < n && kind == _LIN && ng < 2; ++i)
+            push_back(xs[i]);
+        if (kind == _LIN && i < n) {
+            // The rule of push_back for each further value; the step of a
+            // value depends only on the value before it, so nothing waits on
+            // the previous comparison.
+            if (std::isfinite(gi) && std::isfinite(gf)) {
+                double last = gf;
+                unsigned count = ng;
+                for (; i < n; ++i) {
+                    const double x = xs[i];
+                    if (!std::isfinite(x))
+                        break;
+                    const double d = last - gi;
+                    if (!eq(x, last + d / (count - 1), d))
+                        break;
+                    last = x;
+                    ++count;
+                }
+                gf = last;
+                ng = count;
+            }
+            if (i < n)
+                set_vec();  // xs[i] breaks the step
+        }
+    }
+    if (kind == _VEC) {
+        v.insert(v.end(), xs + i, xs + n);
+        return;
+    }
+    for (; i < n; ++i)
+        push_back(xs[i]);  // a grid that takes no values says so for each
+}
+
 void CGrid::erase(unsigned i0, unsigned i1)
 {
     const GridTyp was = kind;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ class CGrid {
 
     // Appends a value; stays _LIN while the value continues the step.
     void push_back(double x);
+    // Appends the n values xs[0 .. n-1]: the grid becomes exactly what n
+    // calls of push_back would make of it (kind, count, stored first and
+    // last value, messages), in one pass over the values.
+    void append(const double* xs, std::size_t n);
     // Removes points i0 .. i1-1.
     void erase(unsigned i0, unsigned i1);
     // A _VEC grid with equidistant values becomes _LIN.

@@ -256,6 +256,10 @@ class DoubleScanner {
     Stop why_ = Stop::end;
 };
 
+// Bit i set where p[i] separates items (a comma or white space), for the
+// 64 bytes at p.
+std::uint64_t SeparatorBits(const char* p);
+
 // What ReadDoubles read: the count of numbers appended, and the stop.
 struct DoublesRead {
     std::size_t count;
@@ -263,7 +267,9 @@ struct DoublesRead {
     const char* stop;
 };
 
-// All the numbers of [b, e) through a DoubleScanner, appended to *out.
+// All the numbers of [b, e) as a DoubleScanner reads them (the same values,
+// stop and place), appended to *out. Short plain items, such as counts and
+// decimals like "-49.999", are read many at a time.
 DoublesRead ReadDoubles(const char* b, const char* e, std::vector<double>* out, bool more = false);
 inline DoublesRead ReadDoubles(std::string_view text, std::vector<double>* out)
 {

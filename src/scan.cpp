@@ -27,6 +27,12 @@ void CScan::push_back(double xv, double yv)
     y.push_back(yv);
 }
 
+void CScan::append(const double* xs, const double* ys, std::size_t n)
+{
+    x.append(xs, n);
+    y.insert(y.end(), ys, ys + n);
+}
+
 void CScan::erase(unsigned i0, unsigned i1)
 {
     x.erase(i0, i1);

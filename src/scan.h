@@ -2,6 +2,7 @@
 // z coordinate of the file that holds it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class CScan {
     CScan(const CGrid& X, const std::vector<double>& Y, const std::vector<double>& Z);
 
     void push_back(double xv, double yv);
+    // Appends the n points (xs[i], ys[i]) as n calls of push_back would.
+    void append(const double* xs, const double* ys, std::size_t n);
     // Removes points i0 .. i1-1 (z untouched).
     void erase(unsigned i0, unsigned i1);
     void Clear();

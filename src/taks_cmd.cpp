@@ -1,6 +1,8 @@
 // taks_cmd.cpp: the raw scan and series commands (rx, rx2, rx4, rx8, rxd,
 // rs, rs2).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <ctime>
 #include <string>
@@ -67,29 +69,107 @@ COld RateFile(const std::string& name, const std::string& doc1, const char* doc2
     return d;
 }
 
-// Appends to scans[j], for every detector j, the rates of the records of
-// slot a, or of the slots a and b record by record (counts and times added
-// before dividing), where the counting time is at least one tick. The slots
-// hold whole records of f's layout; b is as long as a.
+// Two lanes of doubles: the rates of two detectors at once, each lane
+// computed as the same operations on one double would compute it.
+using Lanes = double __attribute__((vector_size(16)));
+Lanes Load2(const double* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Fills the empty scans[j], for every detector j, with the rates of the
+// records of slot a, or of the slots a and b record by record (counts and
+// times added before dividing), where the counting time is at least one
+// tick. The slots hold whole records of f's layout; b is as long as a.
+//
+// The records are taken in blocks: the points of a block go into buffers,
+// one run per detector, that are then appended to the scans at once. With
+// one time for all detectors every scan gets the same x values, so their
+// grid is built once.
 void AppendRates(const TaksRawFile& f, const std::vector<double>& a, const std::vector<double>* b, CScan* scans)
 {
     const std::size_t nd = f.nDet(), len = f.RecordLength();
     const std::size_t nrec = a.size() / len;
+    if (nd == 0 || nrec == 0)
+        return;
     const double dts = f.daq_time_step;
+    const Lanes dts2 = {dts, dts};
+    const bool perdet = f.TimePerDetector();
     const double* A = a.data();
     const double* B = b ? b->data() : nullptr;
     for (std::size_t j = 0; j < nd; ++j)
         scans[j].y.reserve(scans[j].y.size() + nrec);
-    const std::size_t tshared = nd + 1;  // the column of the time of all detectors
-    for (std::size_t o = 0; o < nrec * len; o += len) {
-        const double x = A[o];
+
+    // Records per block: the buffers stay small whatever the number of
+    // detectors.
+    const std::size_t kb = std::min<std::size_t>(nrec, std::max<std::size_t>(1, 16384 / nd));
+    std::vector<double> ys(nd * kb), xs(perdet ? nd * kb : kb);
+    std::vector<std::size_t> got(perdet ? nd : 1);
+    CGrid shared;  // the grid of every scan, with one time for all
+
+    const std::size_t tcol = nd + 1;  // the column of the first (or only) time
+    for (std::size_t r0 = 0; r0 < nrec; r0 += kb) {
+        const std::size_t r1 = std::min(nrec, r0 + kb);
+        std::fill(got.begin(), got.end(), 0);
+        for (std::size_t r = r0; r < r1; ++r) {
+            const double* ra = A + r * len;
+            const double* rb = B ? B + r * len : nullptr;
+            const double x = ra[0];
+            if (!perdet) {
+                const double t = rb ? ra[tcol] + rb[tcol] : ra[tcol];
+                if (!(t >= 1))
+                    continue;
+                const std::size_t k = got[0]++;
+                xs[k] = x;
+                const Lanes t2 = {t, t};
+                std::size_t j = 0;
+                for (; j + 2 <= nd; j += 2) {
+                    const Lanes c = rb ? Load2(ra + 1 + j) + Load2(rb + 1 + j) : Load2(ra + 1 + j);
+                    const Lanes y = c / t2 / dts2;
+                    ys[j * kb + k] = y[0];
+                    ys[(j + 1) * kb + k] = y[1];
+                }
+                if (j < nd)
+                    ys[j * kb + k] = (rb ? ra[1 + j] + rb[1 + j] : ra[1 + j]) / t / dts;
+                continue;
+            }
+            std::size_t j = 0;
+            for (; j + 2 <= nd; j += 2) {
+                const Lanes c = rb ? Load2(ra + 1 + j) + Load2(rb + 1 + j) : Load2(ra + 1 + j);
+                const Lanes t = rb ? Load2(ra + tcol + j) + Load2(rb + tcol + j) : Load2(ra + tcol + j);
+                const Lanes y = c / t / dts2;
+                for (int l = 0; l < 2; ++l) {
+                    if (t[l] >= 1) {
+                        const std::size_t k = got[j + l]++;
+                        xs[(j + l) * kb + k] = x;
+                        ys[(j + l) * kb + k] = y[l];
+                    }
+                }
+            }
+            if (j < nd) {
+                const double t = rb ? ra[tcol + j] + rb[tcol + j] : ra[tcol + j];
+                if (t >= 1) {
+                    const std::size_t k = got[j]++;
+                    xs[j * kb + k] = x;
+                    ys[j * kb + k] = (rb ? ra[1 + j] + rb[1 + j] : ra[1 + j]) / t / dts;
+                }
+            }
+        }
+        if (!perdet)
+            shared.append(xs.data(), got[0]);
         for (std::size_t j = 0; j < nd; ++j) {
-            const std::size_t ct = f.TimePerDetector() ? tshared + j : tshared;  // the column of j's time
-            const double t = B ? A[o + ct] + B[o + ct] : A[o + ct];
-            if (t >= 1)
-                scans[j].push_back(x, (B ? A[o + 1 + j] + B[o + 1 + j] : A[o + 1 + j]) / t / dts);
+            const double* yj = ys.data() + j * kb;
+            if (perdet)
+                scans[j].append(xs.data() + j * kb, yj, got[j]);
+            else
+                scans[j].y.insert(scans[j].y.end(), yj, yj + got[0]);
         }
     }
+    if (!perdet)
+        for (std::size_t j = 0; j < nd; ++j)
+            scans[j].x = shared;
 }
 
 // The local time of t as "%F %b %H:%M:%S" ("" when it has none).

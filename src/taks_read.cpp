@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -351,6 +352,21 @@ class Reader {
 
     // Every slot is made of whole records, with finite numbers, and counts
     // and times that are not negative.
+    // Whether every record of v (whole records of len numbers) has a finite
+    // x and counts and times that are finite and not negative: one pass
+    // without a branch per number.
+    static bool Sound(const std::vector<double>& v, std::size_t len)
+    {
+        const double* d = v.data();
+        bool ok = true;
+        for (std::size_t b = 0; b < v.size(); b += len) {
+            ok &= std::fabs(d[b]) <= DBL_MAX;
+            for (std::size_t k = 1; k < len; ++k)
+                ok &= (d[b + k] >= 0) & (d[b + k] <= DBL_MAX);
+        }
+        return ok;
+    }
+
     int CheckSlots() const
     {
         const std::size_t len = f_->RecordLength();
@@ -361,6 +377,8 @@ class Reader {
                 std::printf("!! raw array %u: %zu numbers are not whole records of %zu\n", s, v.size(), len);
                 return -1;
             }
+            if (Sound(v, len))
+                continue;
             for (std::size_t b = 0; b < v.size(); b += len) {
                 for (std::size_t k = 0; k < len; ++k) {
                     const double x = v[b + k];

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -106,6 +106,75 @@ TEST(GridTest, PushBackKeepsTheValuesItWasGiven)
                 EXPECT_EQ(g[i], xs[i]) << "case " << xs[0] << " point " << i;
         }
     }
+}
+
+// Values appended a run at a time make the grid that pushing them one by
+// one makes: the kind, the count, the stored ends and the values.
+TEST(GridTest, AppendIsPushBackValueByValue)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> pick(0, 99), run(0, 40);
+    std::uniform_real_distribution<double> start(-1e3, 1e3), step(-2, 2);
+    for (int k = 0; k < 3000; ++k) {
+        // Steps on the border of the tolerance, now and then one beyond it,
+        // a value that is not finite, or one that repeats.
+        std::vector<double> xs;
+        const double x0 = start(rng), d = k % 50 ? step(rng) : 0;
+        const unsigned n = k % 7 ? 1 + rng() % 300 : rng() % 4;
+        for (unsigned i = 0; i < n; ++i) {
+            const int c = pick(rng);
+            double x = x0 + d * i;
+            if (c == 0)
+                x += 2e-6 * d;
+            else if (c == 1)
+                x = nan;
+            else if (c == 3)
+                x = -inf;
+            else if (c == 2 && !xs.empty())
+                x = xs.back();
+            else if (c < 10)
+                x += 0.9e-6 * d * (c % 2 ? 1 : -1);
+            xs.push_back(x);
+        }
+        CGrid got;
+        if (k % 5 == 0)
+            got = CGrid(std::vector<double>{1, 2, 4});  // already explicit
+        else if (k % 5 == 1)
+            got.push_back(x0 - d);  // one value before
+        CGrid want = got;
+        for (double x : xs)
+            want.push_back(x);
+        // In runs of random length, an empty one among them.
+        for (std::size_t i = 0; i < xs.size();) {
+            const std::size_t m = std::min<std::size_t>(xs.size() - i, run(rng));
+            got.append(xs.data() + i, m);
+            i += m;
+        }
+        SCOPED_TRACE(k);
+        ASSERT_EQ(got.kind, want.kind);
+        ASSERT_EQ(got.size(), want.size());
+        if (want.kind == CGrid::_LIN) {
+            EXPECT_EQ(got.ng, want.ng);
+            EXPECT_TRUE(got.gi == want.gi || (std::isnan(got.gi) && std::isnan(want.gi)));
+            EXPECT_TRUE(got.gf == want.gf || (std::isnan(got.gf) && std::isnan(want.gf)));
+        } else {
+            ASSERT_EQ(got.v.size(), want.v.size());
+            for (std::size_t i = 0; i < want.v.size(); ++i)
+                EXPECT_TRUE(std::memcmp(&got.v[i], &want.v[i], sizeof(double)) == 0) << i;
+        }
+    }
+    // A grid that takes no values says so for each, as push_back does.
+    CGrid log(3, CRange(1, 100), CGrid::_LOG), logp = log;
+    const double three[] = {1, 2, 3};
+    const std::string said = support::Capture([&] { log.append(three, 3); }).out;
+    const std::string want = support::Capture([&] {
+                                 for (double x : three)
+                                     logp.push_back(x);
+                             }).out;
+    EXPECT_EQ(said, want);
+    EXPECT_NE(said, "");
 }
 
 TEST(GridTest, PushBackOnLogGridIsRefused)

@@ -292,6 +292,18 @@ Read ReadAll(const std::string& s)
     return r;
 }
 
+// What a DoubleScanner over [b, e) reads, appended to *r, the stop as an
+// offset from base.
+void ScanAll(const char* b, const char* e, bool more, const char* base, Read* r)
+{
+    NNumRead::DoubleScanner ds(b, e, more);
+    double v;
+    while (ds.Next(&v))
+        r->values.push_back(v);
+    r->why = ds.why();
+    r->at = static_cast<std::size_t>(ds.at() - base);
+}
+
 bool Separator(char c) { return c == ',' || NNumRead::IsSpace(c); }
 
 // The same through strtod, item by item.
@@ -422,6 +434,74 @@ TEST(NumRead, FastReaderAgreesWithStrtodItemByItem)
         ExpectSame(ReadAll(t), ReadWithStrtod(t), t);
 }
 
+// Texts such as raw arrays hold: counts and times, short decimals, now and
+// then an odd item or one that is no number, between runs of separators of
+// every kind. Items fall on every place of the blocks the reader takes at
+// once, and the text ends anywhere.
+std::string RandomRawText(std::mt19937& rng)
+{
+    static const char* const odd[] = {".", "-", "-.", "5.", ".5", "-.5", "-0", "+3", "0.000", "007", "1e5",
+                                      "-2.5e-3", "1.2.3", "12x", "1-2", "--1", "9.", "-0.", "nan", "1234567.1"};
+    static const char seps[] = " \n\t,\r\v\f";
+    std::uniform_int_distribution<int> form(0, 99), digits(1, 20), few(0, 8), sepn(1, 3), sep(0, 6);
+    auto run = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i)
+            d += static_cast<char>('0' + rng() % 10);
+        return d;
+    };
+    std::string s;
+    const int items = 1 + static_cast<int>(rng() % 400);
+    for (int i = 0; i < items; ++i) {
+        const int f = form(rng);
+        if (f < 50)
+            s += run(1 + few(rng) % 3);  // a count
+        else if (f < 70)
+            s += run(digits(rng));
+        else if (f < 90)
+            s += std::string(f % 2 ? "-" : "") + run(few(rng)) + "." + run(few(rng));
+        else if (f < 98 || i + 1 == items)
+            s += odd[rng() % (sizeof odd / sizeof *odd)];
+        else
+            s += odd[12 + rng() % 4];  // no number, within the text
+        for (int k = sepn(rng); k > 0; --k)
+            s += seps[sep(rng)];
+    }
+    return s.substr(0, rng() % (s.size() + 1));
+}
+
+TEST(NumRead, FastReaderReadsRawArraysAsStrtodAndTheScanner)
+{
+    std::mt19937 rng(21);
+    for (int k = 0; k < 3000; ++k) {
+        const std::string text = RandomRawText(rng);
+        ExpectSame(ReadAll(text), ReadWithStrtod(text), text);
+        // With more text to come, an item at the end is left for it.
+        const char* b = text.data();
+        const char* e = b + text.size();
+        Read got, want;
+        const NNumRead::DoublesRead d = NNumRead::ReadDoubles(b, e, &got.values, true);
+        got.why = d.why;
+        got.at = static_cast<std::size_t>(d.stop - b);
+        ScanAll(b, e, true, b, &want);
+        ExpectSame(got, want, text);
+    }
+}
+
+TEST(NumRead, SeparatorBitsMarkCommasAndWhiteSpace)
+{
+    char block[64];
+    for (int c = 0; c < 256; ++c)
+        for (int i = 0; i < 64; i += 7) {
+            std::memset(block, '5', sizeof block);
+            block[i] = static_cast<char>(c);
+            const bool sep = c == ',' || NNumRead::IsSpace(static_cast<char>(c));
+            EXPECT_EQ(NNumRead::SeparatorBits(block), sep ? std::uint64_t(1) << i : 0) << c << " at " << i;
+        }
+    std::memset(block, ' ', sizeof block);
+    EXPECT_EQ(NNumRead::SeparatorBits(block), ~std::uint64_t(0));
+}
+
 TEST(NumRead, FastReaderOverChunksReadsAsInOnePiece)
 {
     std::mt19937 rng(9);
@@ -439,19 +519,15 @@ TEST(NumRead, FastReaderOverChunksReadsAsInOnePiece)
         for (;;) {
             const char* to = std::min(e, from + size(rng) + extra);
             const bool more = to < e;
-            NNumRead::DoubleScanner ds(from, to, more);
-            double v;
-            while (ds.Next(&v))
-                parts.values.push_back(v);
-            parts.why = ds.why();
-            parts.at = static_cast<std::size_t>(ds.at() - b);
-            if (ds.why() != NNumRead::Stop::end || !more)
+            ScanAll(from, to, more, b, &parts);
+            const char* at = b + parts.at;
+            if (parts.why != NNumRead::Stop::end || !more)
                 break;
-            ASSERT_GE(ds.at(), from);
-            ASSERT_LE(ds.at(), to);
+            ASSERT_GE(at, from);
+            ASSERT_LE(at, to);
             // An item longer than the chunk: the next chunk must be larger.
-            extra = ds.at() == from ? extra + 16 : 0;
-            from = ds.at();
+            extra = at == from ? extra + 16 : 0;
+            from = at;
         }
         ExpectSame(parts, whole, text);
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -615,6 +616,77 @@ TEST_F(TaksCommand, RatesWithATimePerDetector)
         EXPECT_EQ(PointsOf(File(3)), (Points{{{1, 16}, {2, 8}}, {{1, 16}}}));
         EXPECT_EQ(File(3).VS[1].z, std::vector<double>{6});
     }
+}
+
+// Long arrays, read and divided many records at a time: every scan, its
+// grid included, is what the records give taken one by one, for either
+// layout and any number of detectors.
+TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
+{
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> count(0, 50);
+    const double kTicks[] = {1, 3, 150000, 0, 0.5};  // the last two are no tick
+    for (const char* root : {k07, k08})
+        for (unsigned nd : {1u, 3u, 4u})
+            for (int variant = 0; variant < 3; ++variant) {  // linear x, a jump in x, gaps
+                SCOPED_TRACE(std::string(root) + " " + std::to_string(nd) + " detectors, variant " +
+                             std::to_string(variant));
+                SetUp();
+                const bool perdet = root == k08;
+                const unsigned len = 1 + nd + (perdet ? nd : 1), nrec = 20000;
+                std::uniform_int_distribution<int> tick(0, variant == 2 ? 4 : 2);
+                std::vector<double> half[2];
+                std::string text[2], angles;
+                for (int h = 0; h < 2; ++h)
+                    for (unsigned r = 0; r < nrec; ++r) {
+                        const double x = -100 + 0.5 * r + (variant == 1 && r >= 17000 ? 0.25 : 0);
+                        half[h].push_back(x);
+                        for (unsigned k = 1; k < len; ++k)
+                            half[h].push_back(k <= nd ? count(rng) : kTicks[tick(rng)]);
+                        char b[32];
+                        for (unsigned k = 0; k < len; ++k) {
+                            std::snprintf(b, sizeof b, k ? " %.17g" : "%.17g", half[h][r * len + k]);
+                            text[h] += b;
+                        }
+                        text[h] += '\n';
+                    }
+                for (unsigned j = 0; j < nd; ++j)
+                    angles += std::to_string(10 * j) + (perdet ? " 0 0 " : " 0 ");
+                const std::string path = dir_.Write(
+                    "long.xml", Doc(root, Par("daq_time_step", "2e-5") +
+                                              (perdet ? Detectors(angles)
+                                                      : "<array xaxis=\"angle\">" + angles + "</array>\n") +
+                                              Energy("left", "refl", text[0]) + Energy("right", "refl", text[1])));
+                Scan(4, path);  // left, right and their average
+                ASSERT_EQ(Names(), (std::vector<std::string>{"before", "longleft", "longright", "long"}));
+                for (int k = 0; k < 3; ++k) {
+                    SCOPED_TRACE(k);
+                    const COld& d = File(k + 1);
+                    ASSERT_EQ(d.nScan(), nd);
+                    for (unsigned j = 0; j < nd; ++j) {
+                        CScan want;
+                        for (unsigned r = 0; r < nrec; ++r) {
+                            const double* a = &half[k == 1][r * len];
+                            const double* b = k == 2 ? &half[1][r * len] : nullptr;
+                            const unsigned tc = perdet ? 1 + nd + j : 1 + nd;
+                            const double t = b ? a[tc] + b[tc] : a[tc];
+                            if (t >= 1)
+                                want.push_back(a[0], (b ? a[1 + j] + b[1 + j] : a[1 + j]) / t / 2e-5);
+                        }
+                        const CScan& got = d.VS[j];
+                        ASSERT_EQ(got.x.kind, want.x.kind) << "scan " << j;
+                        ASSERT_EQ(got.size(), want.size()) << "scan " << j;
+                        if (want.x.kind == CGrid::_LIN)
+                            EXPECT_TRUE(got.x.gi == want.x.gi && got.x.gf == want.x.gf && got.x.ng == want.x.ng);
+                        else
+                            EXPECT_TRUE(got.x.v == want.x.v) << "scan " << j;
+                        EXPECT_TRUE(got.y == want.y) << "scan " << j;
+                    }
+                }
+                if (variant == 0) {  // every time is a tick or more: one step throughout
+                    EXPECT_EQ(File(3).VS[0].x.kind, CGrid::_LIN);
+                }
+            }
 }
 
 TEST_F(TaksCommand, AFileWithoutOpenArraysStillGivesItsOpenFile)
