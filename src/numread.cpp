@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include "parallel.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -583,6 +585,47 @@ DoublesRead ReadDoubles(const char* b, const char* e, std::vector<double>* out, 
         if (!sc.Next(&v))
             return {put.Done(had), sc.why(), sc.at()};
         put.Put(v);
+    }
+}
+
+DoublesRead ReadDoublesInPieces(std::string_view text, std::vector<double>* out, std::size_t pieces)
+{
+    constexpr std::size_t kMinPiece = std::size_t(1) << 18;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (pieces == 0)
+        pieces = std::min<std::size_t>(NParallel::Threads(), text.size() / kMinPiece);
+    // Where the pieces begin: the first after the first separator from an
+    // even share of the text on.
+    std::vector<const char*> from = {b};
+    for (std::size_t k = 1; k < pieces; ++k) {
+        const char* q = std::max(from.back(), b + static_cast<std::size_t>(text.size() * (double(k) / pieces)));
+        while (q < e && !IsSeparator(*q))
+            ++q;
+        if (q == e)
+            break;
+        from.push_back(q + 1);
+    }
+    const std::size_t n = from.size();
+    if (n == 1)
+        return ReadDoubles(b, e, out);
+    from.push_back(e);
+
+    // The first piece goes straight into *out, the others into vectors of
+    // their own, appended in turn up to the first piece that stopped early.
+    // Their room is made here, where the memory of vectors dropped before
+    // is at hand (a thread allocates from an arena of its own).
+    std::vector<std::vector<double>> values(n);
+    for (std::size_t k = 1; k < n; ++k)
+        values[k].reserve(static_cast<std::size_t>(from[k + 1] - from[k]) / 2 + 1);
+    std::vector<DoublesRead> got(n);
+    const std::size_t had = out->size();
+    NParallel::ForEach(n, [&](std::size_t k) { got[k] = ReadDoubles(from[k], from[k + 1], k == 0 ? out : &values[k]); });
+    for (std::size_t k = 0;; ++k) {
+        if (k > 0)
+            out->insert(out->end(), values[k].begin(), values[k].end());
+        if (got[k].why != Stop::end || k + 1 == n)
+            return {out->size() - had, got[k].why, got[k].stop};
     }
 }
 

@@ -276,6 +276,12 @@ inline DoublesRead ReadDoubles(std::string_view text, std::vector<double>* out)
     return ReadDoubles(text.data(), text.data() + text.size(), out, false);
 }
 
+// As ReadDoubles over all of text (the same values, stop and place), a long
+// text read in pieces at the same time: pieces of at least 256 KiB on the
+// threads of NParallel, or as many pieces as asked. Every piece but the last
+// ends just after a separator, so that no item is cut.
+DoublesRead ReadDoublesInPieces(std::string_view text, std::vector<double>* out, std::size_t pieces = 0);
+
 // ---------------------------------------------------------------------------
 // An open file read in large chunks, with line reads as mystd::freadln and
 // conversions as fscanf's. When the file can seek, its position is set back

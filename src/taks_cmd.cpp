@@ -13,6 +13,7 @@
 #include "coord.h"
 #include "mystd.h"
 #include "olm.h"
+#include "parallel.h"
 #include "scan.h"
 #include "taks.h"
 
@@ -79,34 +80,34 @@ Lanes Load2(const double* p)
     return v;
 }
 
-// Fills the empty scans[j], for every detector j, with the rates of the
-// records of slot a, or of the slots a and b record by record (counts and
-// times added before dividing), where the counting time is at least one
-// tick. The slots hold whole records of f's layout; b is as long as a.
+// Fills the empty scans[j], for the detectors j of j0 .. j1-1, with the
+// rates of the records of slot a, or of the slots a and b record by record
+// (counts and times added before dividing), where the counting time is at
+// least one tick. The slots hold whole records of f's layout; b is as long
+// as a.
 //
 // The records are taken in blocks: the points of a block go into buffers,
 // one run per detector, that are then appended to the scans at once. With
 // one time for all detectors every scan gets the same x values, so their
 // grid is built once.
-void AppendRates(const TaksRawFile& f, const std::vector<double>& a, const std::vector<double>* b, CScan* scans)
+void AppendRatesOf(const TaksRawFile& f, const std::vector<double>& a, const std::vector<double>* b, CScan* scans,
+                   std::size_t j0, std::size_t j1)
 {
-    const std::size_t nd = f.nDet(), len = f.RecordLength();
+    const std::size_t nd = f.nDet(), len = f.RecordLength(), m = j1 - j0;
     const std::size_t nrec = a.size() / len;
-    if (nd == 0 || nrec == 0)
+    if (m == 0 || nrec == 0)
         return;
     const double dts = f.daq_time_step;
     const Lanes dts2 = {dts, dts};
     const bool perdet = f.TimePerDetector();
     const double* A = a.data();
     const double* B = b ? b->data() : nullptr;
-    for (std::size_t j = 0; j < nd; ++j)
-        scans[j].y.reserve(scans[j].y.size() + nrec);
 
     // Records per block: the buffers stay small whatever the number of
-    // detectors.
-    const std::size_t kb = std::min<std::size_t>(nrec, std::max<std::size_t>(1, 16384 / nd));
-    std::vector<double> ys(nd * kb), xs(perdet ? nd * kb : kb);
-    std::vector<std::size_t> got(perdet ? nd : 1);
+    // detectors. Run i of a buffer holds detector j0 + i.
+    const std::size_t kb = std::min<std::size_t>(nrec, std::max<std::size_t>(1, 16384 / m));
+    std::vector<double> ys(m * kb), xs(perdet ? m * kb : kb);
+    std::vector<std::size_t> got(perdet ? m : 1);
     CGrid shared;  // the grid of every scan, with one time for all
 
     const std::size_t tcol = nd + 1;  // the column of the first (or only) time
@@ -124,52 +125,74 @@ void AppendRates(const TaksRawFile& f, const std::vector<double>& a, const std::
                 const std::size_t k = got[0]++;
                 xs[k] = x;
                 const Lanes t2 = {t, t};
-                std::size_t j = 0;
-                for (; j + 2 <= nd; j += 2) {
-                    const Lanes c = rb ? Load2(ra + 1 + j) + Load2(rb + 1 + j) : Load2(ra + 1 + j);
+                std::size_t i = 0;
+                for (; i + 2 <= m; i += 2) {
+                    const std::size_t c0 = 1 + j0 + i;  // the column of the count
+                    const Lanes c = rb ? Load2(ra + c0) + Load2(rb + c0) : Load2(ra + c0);
                     const Lanes y = c / t2 / dts2;
-                    ys[j * kb + k] = y[0];
-                    ys[(j + 1) * kb + k] = y[1];
+                    ys[i * kb + k] = y[0];
+                    ys[(i + 1) * kb + k] = y[1];
                 }
-                if (j < nd)
-                    ys[j * kb + k] = (rb ? ra[1 + j] + rb[1 + j] : ra[1 + j]) / t / dts;
+                if (i < m) {
+                    const std::size_t c0 = 1 + j0 + i;
+                    ys[i * kb + k] = (rb ? ra[c0] + rb[c0] : ra[c0]) / t / dts;
+                }
                 continue;
             }
-            std::size_t j = 0;
-            for (; j + 2 <= nd; j += 2) {
-                const Lanes c = rb ? Load2(ra + 1 + j) + Load2(rb + 1 + j) : Load2(ra + 1 + j);
-                const Lanes t = rb ? Load2(ra + tcol + j) + Load2(rb + tcol + j) : Load2(ra + tcol + j);
+            std::size_t i = 0;
+            for (; i + 2 <= m; i += 2) {
+                const std::size_t c0 = 1 + j0 + i, t0 = tcol + j0 + i;  // the columns of count and time
+                const Lanes c = rb ? Load2(ra + c0) + Load2(rb + c0) : Load2(ra + c0);
+                const Lanes t = rb ? Load2(ra + t0) + Load2(rb + t0) : Load2(ra + t0);
                 const Lanes y = c / t / dts2;
                 for (int l = 0; l < 2; ++l) {
                     if (t[l] >= 1) {
-                        const std::size_t k = got[j + l]++;
-                        xs[(j + l) * kb + k] = x;
-                        ys[(j + l) * kb + k] = y[l];
+                        const std::size_t k = got[i + l]++;
+                        xs[(i + l) * kb + k] = x;
+                        ys[(i + l) * kb + k] = y[l];
                     }
                 }
             }
-            if (j < nd) {
-                const double t = rb ? ra[tcol + j] + rb[tcol + j] : ra[tcol + j];
+            if (i < m) {
+                const std::size_t c0 = 1 + j0 + i, t0 = tcol + j0 + i;
+                const double t = rb ? ra[t0] + rb[t0] : ra[t0];
                 if (t >= 1) {
-                    const std::size_t k = got[j]++;
-                    xs[j * kb + k] = x;
-                    ys[j * kb + k] = (rb ? ra[1 + j] + rb[1 + j] : ra[1 + j]) / t / dts;
+                    const std::size_t k = got[i]++;
+                    xs[i * kb + k] = x;
+                    ys[i * kb + k] = (rb ? ra[c0] + rb[c0] : ra[c0]) / t / dts;
                 }
             }
         }
         if (!perdet)
             shared.append(xs.data(), got[0]);
-        for (std::size_t j = 0; j < nd; ++j) {
-            const double* yj = ys.data() + j * kb;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double* yi = ys.data() + i * kb;
+            CScan& s = scans[j0 + i];
             if (perdet)
-                scans[j].append(xs.data() + j * kb, yj, got[j]);
+                s.append(xs.data() + i * kb, yi, got[i]);
             else
-                scans[j].y.insert(scans[j].y.end(), yj, yj + got[0]);
+                s.y.insert(s.y.end(), yi, yi + got[0]);
         }
     }
     if (!perdet)
-        for (std::size_t j = 0; j < nd; ++j)
+        for (std::size_t j = j0; j < j1; ++j)
             scans[j].x = shared;
+}
+
+// The same for every detector: a large file in pieces of detectors at the
+// same time.
+void AppendRates(const TaksRawFile& f, const std::vector<double>& a, const std::vector<double>* b, CScan* scans)
+{
+    const std::size_t nd = f.nDet();
+    if (nd == 0)
+        return;
+    const std::size_t nrec = a.size() / f.RecordLength(), points = nrec * nd;
+    // Room made here, where the memory of files dropped before is at hand
+    // (a thread allocates from an arena of its own).
+    for (std::size_t j = 0; j < nd; ++j)
+        scans[j].y.reserve(scans[j].y.size() + nrec);
+    const std::size_t n = std::clamp<std::size_t>(points >> 14, 1, std::min<std::size_t>(nd, NParallel::Threads()));
+    NParallel::ForEach(n, [&](std::size_t k) { AppendRatesOf(f, a, b, scans, nd * k / n, nd * (k + 1) / n); });
 }
 
 // The local time of t as "%F %b %H:%M:%S" ("" when it has none).

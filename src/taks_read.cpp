@@ -2,6 +2,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -16,6 +17,7 @@
 
 #include "mystd.h"
 #include "numread.h"
+#include "parallel.h"
 #include "taks.h"
 
 namespace {
@@ -284,7 +286,7 @@ class Reader {
         // vector that grows would copy and fault in its values again and
         // again.
         out->reserve(text.size() / 2 + 1);
-        const NNumRead::DoublesRead r = NNumRead::ReadDoubles(text, out);
+        const NNumRead::DoublesRead r = NNumRead::ReadDoublesInPieces(text, out);
         if (r.why == NNumRead::Stop::end)
             return 0;
         const std::string_view item = ItemAt(r.stop, text.data() + text.size());
@@ -350,23 +352,31 @@ class Reader {
         return Numbers(n, &f_->rawdata[slot]);
     }
 
-    // Every slot is made of whole records, with finite numbers, and counts
-    // and times that are not negative.
-    // Whether every record of v (whole records of len numbers) has a finite
+    // Whether records r0 .. r1-1 of d (records of len numbers) have a finite
     // x and counts and times that are finite and not negative: one pass
     // without a branch per number.
-    static bool Sound(const std::vector<double>& v, std::size_t len)
+    static bool Sound(const double* d, std::size_t len, std::size_t r0, std::size_t r1)
     {
-        const double* d = v.data();
         bool ok = true;
-        for (std::size_t b = 0; b < v.size(); b += len) {
+        for (std::size_t b = r0 * len; b < r1 * len; b += len) {
             ok &= std::fabs(d[b]) <= DBL_MAX;
             for (std::size_t k = 1; k < len; ++k)
                 ok &= (d[b + k] >= 0) & (d[b + k] <= DBL_MAX);
         }
         return ok;
     }
+    // The same for all of v, in pieces at the same time when it is large.
+    static bool Sound(const std::vector<double>& v, std::size_t len)
+    {
+        const std::size_t nrec = v.size() / len;
+        const std::size_t n = std::clamp<std::size_t>(v.size() >> 18, 1, NParallel::Threads());
+        std::vector<char> ok(n);
+        NParallel::ForEach(n, [&](std::size_t k) { ok[k] = Sound(v.data(), len, nrec * k / n, nrec * (k + 1) / n); });
+        return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+    }
 
+    // Every slot is made of whole records, with finite numbers, and counts
+    // and times that are not negative.
     int CheckSlots() const
     {
         const std::size_t len = f_->RecordLength();

@@ -488,6 +488,34 @@ TEST(NumRead, FastReaderReadsRawArraysAsStrtodAndTheScanner)
     }
 }
 
+// Read in pieces at the same time, a text gives what it gives in one piece,
+// after what the vector held before.
+TEST(NumRead, ReadingInPiecesReadsAsInOne)
+{
+    auto read = [](const std::string& text, std::size_t pieces) {
+        Read r;
+        r.values = {-1, -2};
+        const NNumRead::DoublesRead d = NNumRead::ReadDoublesInPieces(text, &r.values, pieces);
+        EXPECT_EQ(d.count + 2, r.values.size());
+        r.why = d.why;
+        r.at = static_cast<std::size_t>(d.stop - text.data());
+        return r;
+    };
+    std::mt19937 rng(23);
+    for (int k = 0; k < 500; ++k) {
+        const std::string text = RandomRawText(rng);
+        const Read whole = read(text, 1);
+        for (std::size_t pieces : {2, 3, 7})
+            ExpectSame(read(text, pieces), whole, text + " in " + std::to_string(pieces) + " pieces");
+    }
+    // A long text in as many pieces as there are threads.
+    std::string big;
+    for (int k = 0; k < 3000; ++k)
+        big += RandomRawText(rng) + "\n";
+    ExpectSame(read(big, 0), read(big, 1), "long text");
+    ExpectSame(read("", 4), read("", 1), "no text");
+}
+
 TEST(NumRead, SeparatorBitsMarkCommasAndWhiteSpace)
 {
     char block[64];

@@ -404,6 +404,53 @@ TEST_F(Taks, ArrayRefusals)
     }
 }
 
+// Long arrays are read and checked in pieces at the same time: a fault is
+// still the first one in the text, wherever the pieces are cut.
+TEST_F(Taks, LongArraysAreReadWholeAndRefusedAtTheirFirstFault)
+{
+    const unsigned nrec = 300000;  // x, a count, a time
+    auto text = [&](const std::vector<std::pair<unsigned, std::string>>& faults) {
+        std::string t;
+        std::size_t f = 0;
+        for (unsigned r = 0; r < nrec; ++r) {
+            const std::string count = f < faults.size() && faults[f].first == r ? faults[f++].second
+                                                                                 : std::to_string(r % 97);
+            t += std::to_string(r) + " " + count + " 3\n";
+        }
+        return t;
+    };
+    struct Case {
+        std::vector<std::pair<unsigned, std::string>> faults;
+        std::string out;
+    } cases[] = {
+        {{}, ""},
+        {{{299999, "-1"}}, "!! raw array 0, record 299999: count -1 is negative\n"},
+        {{{150001, "-2"}, {250000, "-1"}, {299000, "nan"}}, "!! raw array 0, record 150001: count -2 is negative\n"},
+        {{{200000, "1.5kg"}, {250000, "x"}}, "!! array text: [1.5kg] is not a number\n"},
+        {{{290000, "1e999"}}, "!! array text: [1e999] is out of range\n"},
+        // Texts that are no numbers are found before any record is checked.
+        {{{5, "-7"}, {290000, "y"}}, "!! array text: [y] is not a number\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        TaksRawFile f;
+        const Read r = ReadText(Doc(k07, kStep + kOneAngle + Energy("left", "refl", text(c.faults))), &f);
+        EXPECT_EQ(r.out, c.out);
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.rc, -1);
+            continue;
+        }
+        ASSERT_EQ(r.rc, 0);
+        const std::vector<double>& v = f.rawdata.at(0);
+        ASSERT_EQ(v.size(), 3u * nrec);
+        for (unsigned i = 0; i < nrec; ++i)
+            if (v[3 * i] != i || v[3 * i + 1] != i % 97 || v[3 * i + 2] != 3) {
+                ADD_FAILURE() << "record " << i;
+                break;
+            }
+    }
+}
+
 TEST_F(Taks, ArrayTextsWithSeparatorsEntitiesAndSections)
 {
     const std::string doctype = "<!DOCTYPE data [<!ENTITY four \"4 &five;\"><!ENTITY five \"5\">]>\n";
@@ -618,28 +665,29 @@ TEST_F(TaksCommand, RatesWithATimePerDetector)
     }
 }
 
-// Long arrays, read and divided many records at a time: every scan, its
-// grid included, is what the records give taken one by one, for either
-// layout and any number of detectors.
+// Long arrays, read and divided many records at a time, groups of
+// detectors at the same time: every scan, its grid included, is what the
+// records give taken one by one, for either layout and any number of
+// detectors.
 TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
 {
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> count(0, 50);
     const double kTicks[] = {1, 3, 150000, 0, 0.5};  // the last two are no tick
     for (const char* root : {k07, k08})
-        for (unsigned nd : {1u, 3u, 4u})
+        for (unsigned nd : {1u, 3u, 4u, 19u})
             for (int variant = 0; variant < 3; ++variant) {  // linear x, a jump in x, gaps
                 SCOPED_TRACE(std::string(root) + " " + std::to_string(nd) + " detectors, variant " +
                              std::to_string(variant));
                 SetUp();
                 const bool perdet = root == k08;
-                const unsigned len = 1 + nd + (perdet ? nd : 1), nrec = 20000;
+                const unsigned len = 1 + nd + (perdet ? nd : 1), nrec = nd > 4 ? 6000 : 20000;
                 std::uniform_int_distribution<int> tick(0, variant == 2 ? 4 : 2);
                 std::vector<double> half[2];
                 std::string text[2], angles;
                 for (int h = 0; h < 2; ++h)
                     for (unsigned r = 0; r < nrec; ++r) {
-                        const double x = -100 + 0.5 * r + (variant == 1 && r >= 17000 ? 0.25 : 0);
+                        const double x = -100 + 0.5 * r + (variant == 1 && r + 3000 >= nrec ? 0.25 : 0);
                         half[h].push_back(x);
                         for (unsigned k = 1; k < len; ++k)
                             half[h].push_back(k <= nd ? count(rng) : kTicks[tick(rng)]);

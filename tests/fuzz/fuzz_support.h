@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,15 +45,16 @@
 // that a typed or stored count that asks for more meets std::bad_alloc, as
 // it would on a small machine, instead of the sanitizer's out-of-memory
 // report (which never throws). Allocations are plain malloc, which the
-// sanitizer still watches for overflows and leaks.
+// sanitizer still watches for overflows and leaks. The count is atomic,
+// since large tasks run in pieces on threads.
 namespace fuzz {
-inline std::size_t live_bytes = 0;
+inline std::atomic<std::size_t> live_bytes = 0;
 inline constexpr std::size_t kMemoryBudget = std::size_t(128) << 20;
 
 inline void* Allocate(std::size_t n, std::size_t align, bool nothrow)
 {
     void* p = nullptr;
-    if (n <= kMemoryBudget - std::min(live_bytes, kMemoryBudget)) {
+    if (n <= kMemoryBudget - std::min(live_bytes.load(), kMemoryBudget)) {
         if (align <= alignof(std::max_align_t))
             p = std::malloc(n ? n : 1);
         else
@@ -71,7 +73,10 @@ inline void Release(void* p) noexcept
 {
     if (!p)
         return;
-    live_bytes -= std::min(live_bytes, malloc_usable_size(p));
+    const std::size_t n = malloc_usable_size(p);
+    std::size_t live = live_bytes.load();
+    while (!live_bytes.compare_exchange_weak(live, live - std::min(live, n)))
+        ;
     std::free(p);
 }
 }  // namespace fuzz
