@@ -69,11 +69,12 @@ class TaksRawFile {
     // On standard error (result -1): "Data file has no root element.",
     // "Data file of the wrong type, root node != data", "Recognition of new
     // syntax not yet implemented", "Missing 'generator' information",
-    // "Recognition of new output not yet implemented", "Old file has no
-    // format specification", "Old file has unexpected format", "Data file
-    // has no parameter "daq_time_step"." (a missing or zero time step), "Data
-    // file has a parameter "daq_time_step" that is no positive number."
-    // (negative, infinite or NaN); the arrays are not looked at then.
+    // "Recognition of new output not yet implemented", the complaint of an
+    // older file whose root has no "format" attribute, "Old file has
+    // unexpected format", "Data file has no parameter "daq_time_step"." (a
+    // missing or zero time step), "Data file has a parameter "daq_time_step"
+    // that is no positive number." (negative, infinite or NaN); the arrays
+    // are not looked at then.
     //
     // Parameters come first, in document order, a later one of a key
     // overriding an earlier one: temp.temp0, temp.temp1, final_setp and

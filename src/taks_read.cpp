@@ -223,7 +223,7 @@ class Reader {
         has = Prop(root, "format", &v);
         if (has < 0)
             return -1;
-        if (!has)
+        if (!has)  // an older file that names no format
             return ToErr("Old file has no format specification");
         if (v == "2007-04-12")
             SetForm(2, 0);

@@ -49,6 +49,9 @@ using support::Printed;
 const char* const k41 = R"(syntax="zoml 4.1" generator="dvz 4.1")";
 const char* const k07 = R"(format="2007-04-12")";
 const char* const k08 = R"(format="2008-03-03")";
+// What the reader says of an older file whose root has no "format"
+// attribute: its message, word for word.
+const char* const kNoFormat = "Old file has no format specification\n";
 
 std::string Doc(const std::string& root, const std::string& body, const std::string& doctype = "")
 {
@@ -147,7 +150,7 @@ TEST_F(Taks, GenerationsByTheRootAttributes)
         {R"(syntax="zoml 4.2" generator="dvz 4.1")", -1, "Recognition of new syntax not yet implemented\n", 0, 0},
         {R"(syntax="zoml 4.1")", -1, "Missing 'generator' information\n", 0, 0},
         {R"(syntax="zoml 4.1" generator="dvz 5.0")", -1, "Recognition of new output not yet implemented\n", 0, 0},
-        {"", -1, "Old file has no format specification\n", 0, 0},
+        {"", -1, kNoFormat, 0, 0},
         {R"(format="2009-01-01")", -1, "Old file has unexpected format\n", 0, 0},
     };
     for (const Case& c : cases) {
@@ -508,7 +511,7 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
     EXPECT_EQ(f.angles, std::vector<double>{1});
     r = ReadText(Doc("", kStep, "<!DOCTYPE data SYSTEM \"file://" + dtd + "\">\n"), &f);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(r.err, "Old file has no format specification\n");
+    EXPECT_EQ(r.err, kNoFormat);
 }
 
 // ---------------------------------------------------------------------------
