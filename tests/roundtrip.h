@@ -20,47 +20,9 @@
 
 #include "file_io.h"
 #include "olm.h"
+#include "support/stdout_memory.h"
 
 namespace roundtrip {
-
-// What the program prints on stdout while a Capture lives.
-class Capture {
-  public:
-    Capture()
-    {
-        std::fflush(stdout);
-        mem_ = open_memstream(&buf_, &len_);
-        if (mem_) {
-            saved_ = stdout;
-            stdout = mem_;
-        }
-    }
-    ~Capture()
-    {
-        if (!mem_)
-            return;
-        std::fflush(mem_);
-        stdout = saved_;
-        std::fclose(mem_);
-        std::free(buf_);
-    }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-
-    std::string text()
-    {
-        if (!mem_)
-            return {};
-        std::fflush(mem_);
-        return std::string(buf_, len_);
-    }
-
-  private:
-    FILE* mem_ = nullptr;
-    FILE* saved_ = nullptr;
-    char* buf_ = nullptr;
-    std::size_t len_ = 0;
-};
 
 inline bool SameBits(double a, double b)
 {
@@ -159,7 +121,7 @@ inline bool Y08Accepted(const std::string& text, const std::string& path, std::s
         return false;
     }
     {
-        Capture c;
+        support::StdoutInMemory c;
         NFileIO::Load_08(f, path);
         *out = c.text();
     }

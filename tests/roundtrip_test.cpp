@@ -185,7 +185,7 @@ class RoundTrip : public testing::Test {
     // holds, else what broke, with the texts written.
     std::string RoundTripOf(const COld& f)
     {
-        roundtrip::Capture quiet;  // the readers' rename warnings
+        support::StdoutInMemory quiet;  // the readers' rename warnings
         support::ResetRegistry();
         CEle* e = NOlm::OloAdd(&f);
         int rc = 0;

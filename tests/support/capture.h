@@ -1,5 +1,6 @@
 // What the program prints while a test runs: captured to compare exact
-// messages, silenced, or collected in memory.
+// messages, silenced, or collected in memory (StdoutInMemory, in
+// stdout_memory.h, which needs no test framework).
 //
 // The program writes through C stdio (printf and friends) on the standard
 // output and, for a few messages, the standard error. Captured points file
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "stdout_memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TOVRA2_TEST_SANITIZED 1
@@ -163,48 +166,6 @@ class Quiet {
     int null_;
     Redirect out_;
     std::optional<Redirect> err_;
-};
-
-// What the C library's stdout receives while it lives, kept in memory (the
-// GNU C library lets stdout be set like any variable), so that no system
-// call is made per case: for the many small cases of a robustness run.
-// Only C stdio on stdout is caught this way; Captured catches everything.
-class StdoutInMemory {
-  public:
-    StdoutInMemory()
-    {
-        std::fflush(stdout);
-        mem_ = open_memstream(&buf_, &len_);
-        if (mem_) {
-            saved_ = stdout;
-            stdout = mem_;
-        }
-    }
-    ~StdoutInMemory()
-    {
-        if (!mem_)
-            return;
-        std::fflush(mem_);
-        stdout = saved_;
-        std::fclose(mem_);
-        std::free(buf_);
-    }
-    StdoutInMemory(const StdoutInMemory&) = delete;
-    StdoutInMemory& operator=(const StdoutInMemory&) = delete;
-
-    std::string text()
-    {
-        if (!mem_)
-            return {};
-        std::fflush(mem_);
-        return std::string(buf_, len_);
-    }
-
-  private:
-    FILE* mem_ = nullptr;
-    FILE* saved_ = nullptr;
-    char* buf_ = nullptr;
-    size_t len_ = 0;
 };
 
 } // namespace support
