@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asi.h"
@@ -227,8 +228,8 @@ void CFitting::Create()
         made.push_back(std::move(c));
     }
     NOlm::SelNew();
-    for (const COlc& c : made)
-        NOlm::OloAdd(&c);
+    for (COlc& c : made)
+        NOlm::OloAdd(std::move(c));
 }
 
 // ---------------------------------------------------------------------------

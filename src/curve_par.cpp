@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "asi.h"
 #include "coord.h"
@@ -77,8 +78,7 @@ void CFitting::GetPar()
             if (ip >= fc->nPar())
                 continue;
             if (nz > 0) {
-                const COld out = ParameterFile(*fc, ip);
-                NOlm::OloAdd(&out);
+                NOlm::OloAdd(ParameterFile(*fc, ip));
             } else {
                 for (unsigned j = 0; j < fc->nScan(); ++j)
                     printf("par%2d of scan%d has value %12g\n", static_cast<int>(ip),

@@ -47,9 +47,6 @@ void set_rpar(COlo* f, const CCoord& Co, double v)
     NOlm::Changed(f);
 }
 
-// Whether text begins with a number ("%lg"); the number goes into *v.
-bool leading_number(const std::string& text, double* v) { return NNumRead::TextScan(text).Double(v); }
-
 } // namespace
 
 namespace NEdif {
@@ -295,7 +292,7 @@ bool act_on_rpar(unsigned i, const CCoord& Co)
         if (act == "d" || act.empty())
             return true;
         double v = 0;
-        if (leading_number(act, &v)) {
+        if (NNumRead::TextScan(act).Double(&v)) {
             NOlm::IterateEle set;
             while (CEle* e = set())
                 set_rpar(e->P(), Co, v);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -35,9 +36,6 @@ ReadInAnswers readin_answers;
 
 namespace {
 
-// Whether text begins with a number ("%lg"); the number goes into *v.
-bool leading_number(const std::string& text, double* v) { return NNumRead::TextScan(text).Double(v); }
-
 // The name of a new file, asked until it holds no tab or other control
 // character, which the data files could not carry.
 std::string ask_file_name(const char* quest, const std::string& def)
@@ -53,11 +51,7 @@ std::string ask_file_name(const char* quest, const std::string& def)
 // ---------------------------------------------------------------------------
 // Tables (ft, ftt, fts, ftts).
 
-// Closes a table file when it goes out of scope.
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using mystd::FilePtr;
 
 // The table file that the scripts of fts and ftts must write.
 const char* const kScriptTable = "/ramdisk/tab";
@@ -390,7 +384,7 @@ unsigned read_x(const ReadInRun& r, CScan* s, COld* d)
         std::printf("Enter x values (or empty line to exit):\n");
         unsigned n = 0;
         double v = 0;
-        while (leading_number(sask("[" + strg(n) + "] ", ""), &v)) {
+        while (NNumRead::TextScan(sask("[" + strg(n) + "] ", "")).Double(&v)) {
             s->x.push_back(v);
             ++n;
         }
@@ -413,7 +407,7 @@ bool read_y(const ReadInRun& r, unsigned n, CScan* s)
         for (unsigned i = 0; i < n; ++i) {
             const std::string q = "x[" + strg(i) + "] = " + strg(s->x[i]) + " -> ";
             // asked again until the answer begins with a number
-            while (!leading_number(sask(q), &s->y[i]))
+            while (!NNumRead::TextScan(sask(q)).Double(&s->y[i]))
                 ;
         }
     } else if (r.ymode == 2) {
@@ -526,7 +520,7 @@ void MakeGrid()
             d.VS.push_back(std::move(s));
         }
         NOlm::SelNew();
-        NOlm::OloAdd(&d);
+        NOlm::OloAdd(std::move(d));
     } catch (const std::bad_alloc&) {
         std::printf("! not enough memory for %d scans of %d points\n", M.nj, M.ni);
     }
@@ -567,7 +561,7 @@ void ReadTab(bool multiblock, bool fromscript)
     if (!read_table(fd.get(), multiblock, &d))
         return;
     NOlm::SelNew();
-    NOlm::OloAdd(&d);
+    NOlm::OloAdd(std::move(d));
 }
 
 void ReadIn()
@@ -588,7 +582,7 @@ void ReadIn()
         read_scans(r, &d);
         if (d.nScan() > 0) {
             NOlm::SelNew();
-            NOlm::OloAdd(&d);
+            NOlm::OloAdd(std::move(d));
         }
     } catch (const std::bad_alloc&) {
         std::printf("! not enough memory for the new file\n");

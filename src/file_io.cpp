@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "asi.h"
@@ -242,7 +243,7 @@ void Read01(NNumRead::FileScan& in, const std::string& flong)
             throw BadData("! Unexpected key [" + key + "]\n");
         }
     }
-    if (CEle* e = NOlm::OloAdd(&f))
+    if (CEle* e = NOlm::OloAdd(std::move(f)))
         e->P()->as_on_disk = true;
 }
 
@@ -388,13 +389,9 @@ void Read96(NNumRead::FileScan& in, const std::string& flong)
         }
         f.VS.push_back(std::move(sc));
     }
-    if (CEle* e = NOlm::OloAdd(&f))
+    if (CEle* e = NOlm::OloAdd(std::move(f)))
         e->P()->as_on_disk = true;
 }
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -449,7 +446,7 @@ void Load()
         return;
     }
     for (const std::string& name : flong) {
-        std::unique_ptr<FILE, FileCloser> F;
+        mystd::FilePtr F;
         try {
             // A fifo or a device is refused without waiting on it.
             std::string why;

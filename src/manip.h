@@ -192,10 +192,6 @@ void ScaRemoveConstantZ(COld* f);
 // No file made by a manipulation holds more points than this (the points of
 // all its scans); a count that would exceed it is refused.
 inline constexpr long long max_points = 100000000;
-
-// The common part of in (name, doc lines, coordinates, parameters, on-disk
-// mark) without its scans: the start of a copy whose scans are rebuilt.
-COld WithoutScans(const COld& in);
 // Asks quest for an expression (the rest of the line, no default) into
 // *expr and parses it into *T. False when the command quits: on the
 // explicitly empty answer, or after "! invalid expression".

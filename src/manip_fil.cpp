@@ -126,8 +126,7 @@ class Nearest {
 // every scan; grids and y values are replaced.
 COld without_points(const COld& in)
 {
-    COld out;
-    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
+    COld out = NOlm::WithoutScans(in);
     out.VS.resize(in.nScan());
     for (unsigned j = 0; j < in.nScan(); ++j)
         out.VS[j].z = in.VS[j].z;

@@ -160,7 +160,7 @@ bool group_file(const COld& f, unsigned k, unsigned ng, COld* fout, COld* fout2)
     }
 
     const unsigned nz = f.nZ();
-    *fout = NManip::WithoutScans(f);
+    *fout = NOlm::WithoutScans(f);
     fout->xco = CCoord("group", "");
     fout->ZCo.pop_back();
     if (ny >= 2)

@@ -187,13 +187,6 @@ namespace NManip {
 
 PtsAnswers pts_answers;
 
-COld WithoutScans(const COld& in)
-{
-    COld out;
-    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
-    return out;
-}
-
 bool AskExpr(const std::string& quest, std::string* expr, CTree* T)
 {
     *expr = sask(quest);
@@ -258,7 +251,7 @@ void PtsDelete()
             }
             return unless_empty(out);
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void PtsRetainEqui()
@@ -309,7 +302,7 @@ void PtsRetainEqui()
             }
             return unless_empty(out);
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void PtsAvge()
@@ -341,7 +334,7 @@ void PtsAvge()
             }
             return OpRes::Done;
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void PtsAvgeEq()
@@ -368,7 +361,7 @@ void PtsAvgeEq()
             }
             return OpRes::Done;
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void PtsBreak()
@@ -418,7 +411,7 @@ void PtsBreak()
             }
             return OpRes::Done;
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void PtsSort()
@@ -450,7 +443,7 @@ void PtsSort()
             }
             return OpRes::Done;
         },
-        kAppended, WithoutScans);
+        kAppended, NOlm::WithoutScans);
 }
 
 } // namespace NManip

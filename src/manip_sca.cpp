@@ -227,7 +227,7 @@ void ScaDelete()
             ScaRemoveConstantZ(out);
             return OpRes::Done;
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void ScaAvge()
@@ -255,7 +255,7 @@ void ScaAvge()
             ScaRemoveConstantZ(out);
             return OpRes::Done;
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void ScaGridSimplify()
@@ -278,7 +278,7 @@ void ScaBreak()
         }
         const CCoord C = f->ZCo[0];
         std::printf(".. eliminate %s\n", C.str().c_str());
-        COld tmpl = WithoutScans(*f);
+        COld tmpl = NOlm::WithoutScans(*f);
         tmpl.lDoc.push_back("scans -> files, eliminating " + C.str());
         tmpl.ZCo.erase(tmpl.ZCo.begin());
 
@@ -334,7 +334,7 @@ void ScaSpawn()
                 }
             return OpRes::Done;
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void ScaExch()
@@ -362,7 +362,7 @@ void ScaExch()
             }
             return OpRes::Done;
         },
-        kCopies, WithoutScans);
+        kCopies, NOlm::WithoutScans);
 }
 
 void ScaSortByExpr()
@@ -387,7 +387,7 @@ void ScaSortByExpr()
                 out->VS.push_back(in->VS[j]);
             return OpRes::Done;
         },
-        kAppended, WithoutScans);
+        kAppended, NOlm::WithoutScans);
 }
 
 void ScaSortByZ()

@@ -48,14 +48,6 @@ void permute_z(COld* f, const std::vector<unsigned>& from)
             reorder(&s.z);
 }
 
-// A copy of the common part of in: no scans.
-COld without_scans(const COld& in)
-{
-    COld out;
-    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
-    return out;
-}
-
 // ---------------------------------------------------------------------------
 // msz: the dialogue.
 
@@ -285,7 +277,7 @@ void act(const ZTable& t, char action)
         NOlm::IterateD it;
         NOlm::SelNew();
         while (COld* fin = it()) {
-            COld ftmp = without_scans(*fin);
+            COld ftmp = NOlm::WithoutScans(*fin);
             CList BP;
             if (!setup(t, action, *fin, &ftmp, &BP))
                 return;
@@ -304,7 +296,7 @@ void act(const ZTable& t, char action)
                 NManip::ScaExeMerge(fin, fout, BP);
             return NOlm::OpRes::Done;
         },
-        {.over = NOlm::OpMode::Over::Ignored}, without_scans);
+        {.over = NOlm::OpMode::Over::Ignored}, NOlm::WithoutScans);
 }
 
 // ---------------------------------------------------------------------------
@@ -481,7 +473,7 @@ void ScaExeBreak(const COld* fin, const COld& ftmp, const CList& BP)
         unsigned j1 = j0 + 1;
         while (j1 < n && !is[j1])
             ++j1;
-        COld out = without_scans(ftmp);
+        COld out = NOlm::WithoutScans(ftmp);
         out.VS.reserve(j1 - j0);
         for (unsigned j = j0; j < j1; ++j) {
             out.VS.push_back(fin->VS[j]);

@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdio>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,12 @@ FILE* fopen_regular(const std::string& path, std::string* why = nullptr);
 // The reason fopen_regular gives for a fifo, a device, a directory or a
 // socket.
 inline constexpr const char* not_regular = "not a regular file";
+
+// An open file that is closed when it goes out of scope.
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Reads one line into s (newline consumed, not stored).  Returns the length, or
 // -1 at the end of input (s then holds the characters of an unterminated last

@@ -348,6 +348,13 @@ bool operate(Iter& it, Copy copy, const Op& op, const OpMode& mode)
 
 } // namespace
 
+COld WithoutScans(const COld& in)
+{
+    COld out;
+    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
+    return out;
+}
+
 bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,
               const OpMode& mode, const DataCopy& copy)
 {

@@ -298,6 +298,11 @@ struct OpMode {
 // The copy that out starts from in copy mode.
 using DataCopy = std::function<COld(const COld& in)>;
 
+// The common part of in (name, doc lines, coordinates, parameters, on-disk
+// mark) without its scans: the start of a copy whose scans are rebuilt, or
+// of a new file made from in.
+COld WithoutScans(const COld& in);
+
 // Over the selected data files (curve files are passed over). copy, when
 // given, makes out from in; by default out is a full copy.
 bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,

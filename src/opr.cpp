@@ -136,22 +136,13 @@ bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
     return false;
 }
 
-// The base part (name, doc, coordinates, parameters, mark) of a data file
-// without its scans.
-COld without_scans(const COld& in)
-{
-    COld out;
-    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
-    return out;
-}
-
 // A copy of in whose x values (var _X) or y values (var _Y) are left out,
 // since they are about to be replaced; any other var copies everything.
 COld copy_but(const COld& in, CRef::TVar var)
 {
     if (var != CRef::_X && var != CRef::_Y)
         return in;
-    COld out = without_scans(in);
+    COld out = NOlm::WithoutScans(in);
     out.VS.resize(in.nScan());
     for (unsigned j = 0; j < in.nScan(); ++j) {
         out.VS[j].z = in.VS[j].z;
@@ -286,7 +277,7 @@ void Select(bool askdelete)
         const unsigned k = it.SelNo();
         printf(".. operate on file %d\n", static_cast<int>(k));
         if (COld* fin = e->D()) {
-            COld out = without_scans(*fin);
+            COld out = NOlm::WithoutScans(*fin);
             out.lDoc.push_back(doc);
             for (unsigned j = 0; j < fin->nScan(); ++j) {
                 const CScan& s = fin->VS[j];

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asi.h"
@@ -26,14 +27,6 @@ CalcCorrelAnswers CalcCorrel_answers;
 }
 
 namespace {
-
-// The output's base part: the input without scans.
-COld base_of(const COld& in)
-{
-    COld out;
-    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
-    return out;
-}
 
 // Whether file k has a first z coordinate and every scan its value. Prints
 // the refusal.
@@ -170,7 +163,7 @@ void eigen_file(const COld& f, unsigned n)
     for (unsigned i = 0; i < n; ++i)
         printf("eval %d: %g\n", static_cast<int>(i), gsl_vector_get(eval.get(), i));
 
-    COld A = base_of(f);
+    COld A = NOlm::WithoutScans(f);
     A.lDoc.push_back("y := eigenvalues");
     A.xco = CCoord("idx", "");
     A.yco = CCoord("lambda", "");
@@ -180,7 +173,7 @@ void eigen_file(const COld& f, unsigned n)
         values.push_back(i, gsl_vector_get(eval.get(), i));
     A.VS.push_back(std::move(values));
 
-    COld B = base_of(f);
+    COld B = NOlm::WithoutScans(f);
     B.lDoc.push_back("y := eigenvectors");
     B.ZCo.assign(1, CCoord("idx", ""));
     B.VS.resize(n);
@@ -190,8 +183,8 @@ void eigen_file(const COld& f, unsigned n)
         for (unsigned i = 0; i < n; ++i)
             v.push_back(i, gsl_matrix_get(evec.get(), i, s));
     }
-    NOlm::OloAdd(&A);
-    NOlm::OloAdd(&B);
+    NOlm::OloAdd(std::move(A));
+    NOlm::OloAdd(std::move(B));
 }
 
 // The occ menu's options.
@@ -258,7 +251,7 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
     if (state == 2 && !has_z0(F1, k1))
         return true;
 
-    COld out = base_of(F0);
+    COld out = NOlm::WithoutScans(F0);
     out.lDoc.push_back("y := correlation with file " + strg(a.k1));
     out.yco = CCoord("cor[" + F0.yco.name + "]", "");
     out.ZCo.clear();
@@ -308,14 +301,14 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
                static_cast<int>(lo), static_cast<int>(hi));
     }
     if (state > 0)
-        NOlm::OloAdd(&out);
+        NOlm::OloAdd(std::move(out));
     return true;
 }
 
 // The output of ocd for the file f of scans of n points with a first z value.
 COld correl_diff(const COld& f, unsigned n)
 {
-    COld out = base_of(f);
+    COld out = NOlm::WithoutScans(f);
     out.lDoc.push_back("y := impact on correlation coefficient ");
     out.yco = CCoord("dr^2[" + f.yco.name + "]", "");
     out.ZCo.emplace_back(f.ZCo[0].name + "'", f.ZCo[0].unit);
@@ -418,8 +411,7 @@ void CalcCorrelDiff()
         // N scans give N^2: a large file may not fit, which must not end
         // the program.
         try {
-            const COld out = correl_diff(*f, n);
-            NOlm::OloAdd(&out);
+            NOlm::OloAdd(correl_diff(*f, n));
         } catch (const std::bad_alloc&) {
             printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(), n);
         }
@@ -448,7 +440,7 @@ void CalcAvgeDiff()
         }
         if (!has_z0(*f, k))
             continue;
-        COld out = base_of(*f);
+        COld out = NOlm::WithoutScans(*f);
         out.lDoc.push_back("y := average differences");
         out.yco = CCoord("<y>-<y'>", "");
         out.ZCo.assign(1, f->ZCo[0]);
@@ -463,7 +455,7 @@ void CalcAvgeDiff()
                 o.push_back(f->VS[jj].z[0], (s.s0 - s.s1) / s.neff);
             }
         }
-        NOlm::OloAdd(&out);
+        NOlm::OloAdd(std::move(out));
     }
 }
 

@@ -78,16 +78,8 @@ template <class Point> bool reduce(const COld& in, COld out, Point point)
         }
     }
     out.VS.push_back(std::move(cur));
-    NOlm::OloAdd(&out);
+    NOlm::OloAdd(std::move(out));
     return true;
-}
-
-// The output's base part: the input without scans.
-COld base_of(const COld& in)
-{
-    COld out;
-    static_cast<COlo&>(out) = static_cast<const COlo&>(in);
-    return out;
 }
 
 // "results: " and a value, for a file without z coordinates.
@@ -305,7 +297,7 @@ void Opr()
             print_result(Eval(fin->VS[0]));
             continue;
         }
-        COld out = base_of(*fin);
+        COld out = NOlm::WithoutScans(*fin);
         out.xco = fin->ZCo.back();
         out.yco = property_coord(fin->xco, fin->yco, a);
         const unsigned last = fin->nZ() - 1;
@@ -345,7 +337,7 @@ void Integral()
             print_result(v);
             continue;
         }
-        COld out = base_of(*fin);
+        COld out = NOlm::WithoutScans(*fin);
         out.lDoc.push_back("oi> y := " + expr);
         out.xco = fin->ZCo.back();
         CCoord co;
@@ -384,7 +376,7 @@ void IntXY()
         }
         if (!readable(*fin, k))
             continue;
-        COld out = base_of(*fin);
+        COld out = NOlm::WithoutScans(*fin);
         out.lDoc.push_back("oixy: x from y[" + strg(a.icolx) + "], y from y[" + strg(a.icoly) + "]");
         out.xco = a.xco;
         out.yco = a.yco;

@@ -36,10 +36,7 @@ std::uint32_t le32(const unsigned char* p)
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using mystd::FilePtr;
 
 void cannot_open(const std::string& fname) { std::printf("! cannot open file %s\n", fname.c_str()); }
 

@@ -22,10 +22,7 @@ constexpr int kDet = kStreamDetectors;
 constexpr std::size_t kValues = 21;   // x, 19 counts, the measuring time
 constexpr double kTick = 2e-5;        // seconds per tick of the measuring time
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using mystd::FilePtr;
 
 // ---------------------------------------------------------------------------
 // Lines

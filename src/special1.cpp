@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "asi.h"
@@ -286,7 +287,7 @@ void SimulateTaks()
     if (Simulate(a, stdout, &f))
         return;
     NOlm::SelNew();
-    NOlm::OloAdd(&f);
+    NOlm::OloAdd(std::move(f));
 }
 
 }  // namespace NSpecial

@@ -140,8 +140,7 @@ void FourierCosine()
             printf("! cosine transform: file %u holds y values that are not finite\n", k);
             continue;
         }
-        COld out;
-        static_cast<COlo&>(out) = static_cast<const COlo&>(*fin);
+        COld out = NOlm::WithoutScans(*fin);
         out.lDoc.push_back("y := cosine Fourier transform");
         out.VS.reserve(fin->nScan());
         for (unsigned j = 0; j < fin->nScan(); ++j) {
@@ -164,7 +163,7 @@ void FourierCosine()
             printf("no data point left\n");
             continue;
         }
-        NOlm::OloAdd(&out);
+        NOlm::OloAdd(std::move(out));
     }
 }
 
