@@ -111,11 +111,12 @@ extern StreamAnswers Stream_answers;
 // the chopper positions to <name>.chop, one "%6i\n" line per record. An
 // existing list is only replaced after "Overwrite <file> ?" is answered yes
 // (any other answer ends the command, nothing written). Both lists are
-// written beside their targets and put in place together once complete; on
-// a failure neither target is touched and nothing is left behind: "! cannot
-// open file <file>\n" when a list cannot be made, "! cannot write to file
-// <file>\n" when writing fails. A stream that ends early (a record cut short)
-// keeps what was read before it.
+// written beside their targets and put in place one after the other once
+// both are complete; when a list cannot be made or written neither target is
+// touched and nothing is left behind: "! cannot open file <file>\n" when a
+// list cannot be made, "! cannot write to file <file>\n" naming the list
+// whose writing failed (also when it cannot take its target's place). A
+// stream that ends early (a record cut short) keeps what was read before it.
 void Stream2DoppChop();
 
 }  // namespace NR_Stream

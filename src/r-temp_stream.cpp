@@ -197,12 +197,23 @@ bool write_lists(CRStream* s)
             pc = bc.data();
         }
     }
-    ok = ok && dopp.write(bd.data(), pd - bd.data()) && chop.write(bc.data(), pc - bc.data());
-    const bool dopp_ok = dopp.close_file() && ok;
-    const bool chop_ok = chop.close_file() && ok;
-    if (!dopp_ok || !chop_ok || !dopp.commit() || !chop.commit()) {
-        const std::string& failed = !dopp_ok ? dopp.target() : chop.target();
-        std::printf("! cannot write to file %s\n", failed.c_str());
+    if (ok && dopp.write(bd.data(), pd - bd.data()))
+        chop.write(bc.data(), pc - bc.data());
+    // Each list keeps whether its own writing failed: the message names the
+    // list that failed.
+    const bool dopp_ok = dopp.close_file();
+    const bool chop_ok = chop.close_file();
+    const NewList* failed = nullptr;
+    if (!dopp_ok)
+        failed = &dopp;
+    else if (!chop_ok)
+        failed = &chop;
+    else if (!dopp.commit())
+        failed = &dopp;
+    else if (!chop.commit())
+        failed = &chop;
+    if (failed) {
+        std::printf("! cannot write to file %s\n", failed->target().c_str());
         return false;
     }
     return true;

@@ -215,7 +215,7 @@ class EnergyPoints {
             std::printf("! negative measuring time\n");
             return false;
         }
-        if (t_ < 1) {
+        if (!(t_ >= 1)) {  // below one tick, or no number
             // A pair that lost its second line makes no point.
             if (adds)
                 drop();

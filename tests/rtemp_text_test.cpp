@@ -4,6 +4,7 @@
 // real program (tests/e2e/raw_old.sh).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,8 +131,9 @@ TEST_F(Dumps, Acq0WaysApart)
     EXPECT_DOUBLE_EQ(Param(f, "eff. acquisition time"), 600 * kTick);
 }
 
-// Lines with too little time add no point but keep their place in the
-// alternation of the ways; a pair without its second line makes no point.
+// Lines with too little time, or a time that is no number, add no point
+// but keep their place in the alternation of the ways; a pair without its
+// second line makes no point.
 TEST_F(Dumps, Acq0SkippedAndUnpairedLines)
 {
     struct Case {
@@ -144,6 +146,13 @@ TEST_F(Dumps, Acq0SkippedAndUnpairedLines)
     const std::vector<Case> cases = {
         {"a skipped way-0 line",
          Line(1, Counts(5), 0.5) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100) + Line(2, Counts(3), 100),
+         {{1, Rate(7, 100)}, {2, Rate(4, 200)}},
+         {{2, Rate(1, 100)}},
+         {{1, Rate(7, 100)}, {2, Rate(3, 100)}},
+         300,
+         300},
+        {"a way-0 line whose time is no number",
+         Line(1, Counts(5), NAN) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100) + Line(2, Counts(3), 100),
          {{1, Rate(7, 100)}, {2, Rate(4, 200)}},
          {{2, Rate(1, 100)}},
          {{1, Rate(7, 100)}, {2, Rate(3, 100)}},
