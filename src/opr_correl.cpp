@@ -17,6 +17,7 @@
 
 #include "asi.h"
 #include "coord.h"
+#include "manip.h"
 #include "mystd.h"
 #include "olm.h"
 #include "opr.h"
@@ -28,16 +29,16 @@ CalcCorrelAnswers CalcCorrel_answers;
 
 namespace {
 
-// Whether file k has a first z coordinate and every scan its value. Prints
-// the refusal.
-bool has_z0(const COld& f, unsigned k)
+// Whether file k has a first z coordinate and every scan at least need z
+// values (its first, or one for every z coordinate). Prints the refusal.
+bool has_z0(const COld& f, unsigned k, std::size_t need = 1)
 {
     if (f.nZ() == 0) {
         printf("! file %u has no z coordinate\n", k);
         return false;
     }
     for (unsigned j = 0; j < f.nScan(); ++j) {
-        if (f.VS[j].z.empty()) {
+        if (f.VS[j].z.size() < need) {
             printf("! file %u: scan %u lacks z values\n", k, j);
             return false;
         }
@@ -322,7 +323,7 @@ COld correl_diff(const COld& f, unsigned n)
             const Sums s = nonnegative_sums(Si, Sj, n);
             CScan d = Si;
             d.z.push_back(Sj.z[0]);
-            d.z.push_back(s.r());
+            d.z.push_back(s.neff ? s.r() : std::nan(""));  // no counted point: zero by zero
             for (unsigned p = 0; p < n; ++p) {
                 const double l = Si.y[p], m = Sj.y[p];
                 d.y[p] = l < 0 || m < 0 ? -1 : s.r_without(l, m);
@@ -406,10 +407,17 @@ void CalcCorrelDiff()
             printf("! CalcCorrelDiff: spectra must have equal x grids\n");
             continue;
         }
-        if (!has_z0(*f, k))
+        // The two new z values follow every one of the input's.
+        if (!has_z0(*f, k, f->nZ()))
             continue;
         // N scans give N^2: a large file may not fit, which must not end
         // the program.
+        const long long N = f->nScan();
+        if (N * N * n > NManip::max_points) {
+            printf("! CalcCorrelDiff: %u^2 scans of %u points are too many: a file holds at most %lld points\n",
+                   f->nScan(), n, NManip::max_points);
+            continue;
+        }
         try {
             NOlm::OloAdd(correl_diff(*f, n));
         } catch (const std::bad_alloc&) {

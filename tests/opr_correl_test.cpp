@@ -289,6 +289,9 @@ TEST_F(Correl, OccRefusals)
     const COld two = rows({{1, 2, 3}, {3, 1, 2}}, {1, 2});
     COld shifted = rows({{1, 2, 3}, {3, 1, 2}}, {1, 2});
     shifted.VS[1].x = CGrid(3, 0.5, 1.0);
+    COld lacking = rows({{1, 2}, {3, 4}}, {1, 2});
+    lacking.VS[1].z.pop_back();  // its first z value only
+    COld huge = rows(Matrix(20000, {1.0}), std::vector<double>(20000, 1.0));
     const std::vector<Case> cases = {
         {"option 0", {two}, "0\n", "Option [0] ? ", 0},
         {"negative second file", {two}, "2 0\n-1\n", "second file ", 0},
@@ -383,10 +386,27 @@ TEST_F(Correl, OcdEveryPairWithEachPointLeftOut)
     }
 }
 
+// A pair without a point where neither value is negative has no
+// coefficient: zero by zero.
+TEST_F(Correl, OcdPairWithoutCountedPointsHasNoCoefficient)
+{
+    files({rows({{-1, -2}, {1, 2}}, {10, 20})});
+    run(NOperate::CalcCorrelDiff);
+    ASSERT_EQ(count(), 2u);
+    const COld& r = *D(1);
+    ASSERT_EQ(r.nScan(), 4u);
+    for (unsigned k : {0u, 1u, 2u})
+        EXPECT_TRUE(std::isnan(r.VS[k].z.at(3))) << k;
+    EXPECT_DOUBLE_EQ(r.VS[3].z.at(3), 1);
+}
+
 TEST_F(Correl, OcdAndOadRefusals)
 {
     COld shifted = rows({{1, 2, 3}, {3, 1, 2}}, {1, 2});
     shifted.VS[1].x = CGrid(3, 0.5, 1.0);
+    COld lacking = rows({{1, 2}, {3, 4}}, {1, 2});
+    lacking.VS[1].z.pop_back();  // its first z value only
+    COld huge = rows(Matrix(20000, {1.0}), std::vector<double>(20000, 1.0));
     struct Case {
         COld f;
         void (*run)();
@@ -397,6 +417,9 @@ TEST_F(Correl, OcdAndOadRefusals)
          "! CalcCorrelDiff: spectra must have equal length\n(do not delete invalid items: set them to zero)\n"},
         {shifted, NOperate::CalcCorrelDiff, "! CalcCorrelDiff: spectra must have equal x grids\n"},
         {rows({{1, 2}, {3, 4}}), NOperate::CalcCorrelDiff, "! file 0 has no z coordinate\n"},
+        {lacking, NOperate::CalcCorrelDiff, "! file 0: scan 1 lacks z values\n"},
+        {huge, NOperate::CalcCorrelDiff,
+         "! CalcCorrelDiff: 20000^2 scans of 1 points are too many: a file holds at most 100000000 points\n"},
         {rows({{1, 2}, {3}}, {1, 2}), NOperate::CalcAvgeDiff, "! CalcCorrel: scans must have equal length\n"},
         {COld(), NOperate::CalcAvgeDiff, "! CalcCorrel: scans must have equal length\n"},
         {shifted, NOperate::CalcAvgeDiff, "! CalcCorrel: scans must have equal x grids\n"},
