@@ -15,10 +15,8 @@ CTree calc_tree;
 
 void evaluate(const std::string& text)
 {
-    if (user_xaxparse(text.c_str(), &calc_tree)) {
-        printf("! invalid expression\n");
+    if (!parse_expression(text, &calc_tree))
         return;
-    }
     double v;
     if (calc_tree.tree_val(&v, nullptr, NoIndex, NoIndex, NoIndex) == 0) printf("%.12g\n", v);
 }

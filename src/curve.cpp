@@ -115,11 +115,7 @@ bool AskExpression(const char* quest, std::string* text, CTree* T)
     *text = sask(quest, 3, "");
     if (text->empty())
         return false;
-    if (user_xaxparse(text->c_str(), T)) {
-        printf("! invalid expression\n");
-        return false;
-    }
-    return true;
+    return parse_expression(*text, T);
 }
 
 std::string CurveRefusal(const CTree& T, CurveUse* use)

@@ -841,3 +841,11 @@ int CTree::coord(CCoord* ret, COlo* f, unsigned k) const
     default: printf("PROGRAM ERROR: tree::coord(tree_typ=UNDEF)\n"); return -1;
     }
 }
+
+bool parse_expression(const std::string& text, CTree* T)
+{
+    if (user_xaxparse(text.c_str(), T) == 0)
+        return true;
+    printf("! invalid expression\n");
+    return false;
+}

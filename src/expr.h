@@ -207,5 +207,9 @@ class CTree {
 // Parses the expression lin into *T: 0 (T replaced by the tree), -1 (syntax
 // or lexical error, or a function called with a wrong number of arguments),
 // 2 (nested too deeply); *T is unchanged on failure. Callers print
-// "! invalid expression".
+// "! invalid expression", most through parse_expression.
 int user_xaxparse(const char* lin, CTree* T);
+
+// Parses text into *T; on a failure prints "! invalid expression" and
+// returns false (*T unchanged).
+bool parse_expression(const std::string& text, CTree* T);

@@ -192,11 +192,7 @@ bool AskExpr(const std::string& quest, std::string* expr, CTree* T)
     *expr = sask(quest);
     if (expr->empty())
         return false;
-    if (user_xaxparse(expr->c_str(), T)) {
-        std::printf("! invalid expression\n");
-        return false;
-    }
-    return true;
+    return parse_expression(*expr, T);
 }
 
 std::vector<std::size_t> SortIndex(const std::vector<double>& vals)

@@ -23,16 +23,6 @@ namespace {
 // The value test of the selections and listings: a NaN counts as nonzero.
 inline bool nonzero(double v) { return v != 0; }
 
-// Parses text into *T; prints the refusal.
-bool parse(const std::string& text, CTree* T)
-{
-    if (user_xaxparse(text.c_str(), T)) {
-        printf("! invalid expression\n");
-        return false;
-    }
-    return true;
-}
-
 // One row of a listing: the scans and the values where the condition holds
 // at point i.
 class ShowRow {
@@ -159,7 +149,7 @@ COld copy_but(const COld& in, CRef::TVar var)
 bool ask_function(std::string* expr, CTree* T)
 {
     *expr = sask("Function ?");
-    return !expr->empty() && parse(*expr, T);
+    return !expr->empty() && parse_expression(*expr, T);
 }
 
 } // namespace
@@ -262,7 +252,7 @@ void Select(bool askdelete)
     if (expr.empty())
         return;
     CTree T;
-    if (!parse(expr, &T))
+    if (!parse_expression(expr, &T))
         return;
 
     // With the overwrite flag the results are still new files, appended to
@@ -323,7 +313,7 @@ void Show(const std::string& subcmd)
     if (expr.empty())
         expr.push_back('1');
     CTree T;
-    if (!parse(expr, &T))
+    if (!parse_expression(expr, &T))
         return;
 
     const bool xy = subcmd == "xy";

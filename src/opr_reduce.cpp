@@ -316,13 +316,9 @@ namespace NOperate {
 void Integral()
 {
     const std::string expr = sask("Functional ?");
-    if (expr.empty())
-        return;
     CTree T;
-    if (user_xaxparse(expr.c_str(), &T)) {
-        printf("! invalid expression\n");
+    if (expr.empty() || !parse_expression(expr, &T))
         return;
-    }
 
     NOlm::IterateD it;
     start_results();
