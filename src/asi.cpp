@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mystd.h"
+#include "numread.h"
 #include "readln.h"
 
 const char* const iask_helptext = "an integer number";
@@ -16,44 +17,6 @@ const char* const dask_helptext = "a floating-point number";
 const char* const sask_helptext = "a string";
 const char* const cask_helptext = "one character";
 const char* const bask_helptext = "a boolean value (y or n)";
-
-namespace {
-
-enum class IntRead { none, ok, overflow };
-
-// Reads a decimal integer the way the scan format "%d" does (leading white
-// space skipped, optional sign, digits); *end is set behind the digits. A
-// value outside the range of int gives IntRead::overflow instead of wrapping.
-IntRead read_int(const char* s, const char** end, int* val)
-{
-    const char* p = s;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-        ++p;
-    bool neg = false;
-    if (*p == '+' || *p == '-') {
-        neg = (*p == '-');
-        ++p;
-    }
-    if (*p < '0' || *p > '9')
-        return IntRead::none;
-    const long long lim = neg ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    long long v = 0;
-    bool over = false;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (!over) {
-            v = 10 * v + (*p - '0');
-            if (v > lim)
-                over = true;
-        }
-    }
-    *end = p;
-    if (over)
-        return IntRead::overflow;
-    *val = static_cast<int>(neg ? -v : v);
-    return IntRead::ok;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- myask parts
 
@@ -111,16 +74,16 @@ char iask_decode(const char* resp, int* rval, const CAskPars*)
         return 'd';
     const char* p;
     int mant;
-    const IntRead r1 = read_int(resp, &p, &mant);
-    if (r1 != IntRead::ok)
+    const char* const end = resp + std::strlen(resp);
+    if (NNumRead::ReadInt(resp, end, &mant, &p) != NNumRead::IntRead::ok)
         return 'h';
     if (*p == 'e' || *p == 'E') {
         const char* q;
         int expo;
-        const IntRead r2 = read_int(p + 1, &q, &expo);
-        if (r2 == IntRead::overflow)
+        const NNumRead::IntRead r2 = NNumRead::ReadInt(p + 1, end, &expo, &q);
+        if (r2 == NNumRead::IntRead::too_big)
             return 'h';
-        if (r2 == IntRead::ok && expo >= 0) {
+        if (r2 == NNumRead::IntRead::ok && expo >= 0) {
             long long v = mant;
             for (int i = 0; i < expo && v != 0; ++i) {
                 v *= 10;

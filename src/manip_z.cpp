@@ -3,6 +3,7 @@
 #include "manip.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 #include "index.h"
 #include "list.h"
 #include "mystd.h"
+#include "numread.h"
 #include "olm.h"
 #include "range.h"
 #include "scan.h"
@@ -331,15 +333,17 @@ struct ZOperation {
 };
 
 // The number at the start of text (an optional sign and digits; what
-// follows is ignored) into *v, saturated to the range of long; false when
-// the text does not begin with one.
+// follows is ignored) into *v, a number beyond the range of int as the
+// largest or smallest long; false when the text does not begin with one.
 bool leading_integer(const std::string& text, long* v)
 {
-    size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    if (i >= text.size() || text[i] < '0' || text[i] > '9')
-        return false;
-    *v = std::strtol(text.c_str(), nullptr, 10);
-    return true;
+    int i;
+    switch (NNumRead::ReadInt(text.data(), text.data() + text.size(), &i)) {
+    case NNumRead::IntRead::ok: *v = i; return true;
+    case NNumRead::IntRead::too_big: *v = text[0] == '-' ? LONG_MIN : LONG_MAX; return true;
+    case NNumRead::IntRead::none: break;
+    }
+    return false;
 }
 
 // A z coordinate number from the exchange answers: false after the message

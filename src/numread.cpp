@@ -221,6 +221,8 @@ const char* Strtod(const char* p, const char* e, double* v, bool* range)
 
 Conv ScanfDouble(const char* p, const char* e, double* v)
 {
+    if (p == e)
+        return {p, false};
     bool neg = false;
     if (p < e && (*p == '+' || *p == '-')) {
         neg = *p == '-';
