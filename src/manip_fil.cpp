@@ -325,7 +325,7 @@ void HistoMake()
             }
             return NOlm::OpRes::Done;
         },
-        {.over = NOlm::OpMode::Over::Ignored}, without_points);
+        NOlm::kCopies, without_points);
     if (nan_values)
         std::printf("! %lu values that are not numbers counted nowhere\n", nan_values);
 }

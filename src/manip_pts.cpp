@@ -28,13 +28,10 @@
 
 namespace {
 
-using NOlm::OpMode;
 using NOlm::OpRes;
 
-// New files whatever the overwrite flag says.
-const OpMode kCopies{.over = OpMode::Over::Ignored};
-// New files; with the overwrite flag they join the current selection.
-const OpMode kAppended{.over = OpMode::Over::Append};
+using NOlm::kAppended;
+using NOlm::kCopies;
 
 // The start of a rebuilt scan: the z values of s, no points, room for n.
 CScan rebuilt(const CScan& s, unsigned n)

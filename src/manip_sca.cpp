@@ -18,11 +18,10 @@
 
 namespace {
 
-using NOlm::OpMode;
 using NOlm::OpRes;
 
-const OpMode kCopies{.over = OpMode::Over::Ignored};
-const OpMode kAppended{.over = OpMode::Over::Append};
+using NOlm::kAppended;
+using NOlm::kCopies;
 
 // z value iz of s; NaN (equal to nothing) when s lacks it.
 double zval(const CScan& s, unsigned iz) { return iz < s.z.size() ? s.z[iz] : NAN; }

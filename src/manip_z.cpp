@@ -298,7 +298,7 @@ void act(const ZTable& t, char action)
                 NManip::ScaExeMerge(fin, fout, BP);
             return NOlm::OpRes::Done;
         },
-        {.over = NOlm::OpMode::Over::Ignored}, NOlm::WithoutScans);
+        NOlm::kCopies, NOlm::WithoutScans);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,7 +519,7 @@ void ZExchange()
                 permute_z(out, op.order(out->nZ()));
             return NOlm::OpRes::Done;
         },
-        {.over = NOlm::OpMode::Over::Ignored});
+        NOlm::kCopies);
 }
 
 void ZDelete()
@@ -544,7 +544,7 @@ void ZDelete()
                 s.z = kept(s.z, keep);
             return NOlm::OpRes::Done;
         },
-        {.over = NOlm::OpMode::Over::Ignored});
+        NOlm::kCopies);
 }
 
 } // namespace NManip

@@ -295,6 +295,12 @@ struct OpMode {
     Over over = Over::InPlace;
 };
 
+// The modes of commands that always make new files: whatever the overwrite
+// flag says (copies), or joining the current selection when it is set
+// (appended).
+inline constexpr OpMode kCopies{.over = OpMode::Over::Ignored};
+inline constexpr OpMode kAppended{.over = OpMode::Over::Append};
+
 // The copy that out starts from in copy mode.
 using DataCopy = std::function<COld(const COld& in)>;
 

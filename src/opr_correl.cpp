@@ -29,6 +29,12 @@ CalcCorrelAnswers CalcCorrel_answers;
 
 namespace {
 
+using NOlm::OpRes;
+
+// Results go to a new selection unless overwriting, which keeps the current
+// one and appends; each starts as its input without scans.
+using NOlm::kAppended;
+
 // Whether file k has a first z coordinate and every scan at least need z
 // values (its first, or one for every z coordinate). Prints the refusal.
 bool has_z0(const COld& f, unsigned k, std::size_t need = 1)
@@ -306,16 +312,16 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
     return true;
 }
 
-// The output of ocd for the file f of scans of n points with a first z value.
-COld correl_diff(const COld& f, unsigned n)
+// The output of ocd for the file f of scans of n points with a first z value
+// into out, which holds f without scans.
+void correl_diff(const COld& f, unsigned n, COld* out)
 {
-    COld out = NOlm::WithoutScans(f);
-    out.lDoc.push_back("y := impact on correlation coefficient ");
-    out.yco = CCoord("dr^2[" + f.yco.name + "]", "");
-    out.ZCo.emplace_back(f.ZCo[0].name + "'", f.ZCo[0].unit);
-    out.ZCo.emplace_back("r^2[" + f.yco.name + "]", "");
+    out->lDoc.push_back("y := impact on correlation coefficient ");
+    out->yco = CCoord("dr^2[" + f.yco.name + "]", "");
+    out->ZCo.emplace_back(f.ZCo[0].name + "'", f.ZCo[0].unit);
+    out->ZCo.emplace_back("r^2[" + f.yco.name + "]", "");
     const unsigned N = f.nScan();
-    out.VS.reserve(static_cast<std::size_t>(N) * N);
+    out->VS.reserve(static_cast<std::size_t>(N) * N);
     for (unsigned i = 0; i < N; ++i) {
         const CScan& Si = f.VS[i];
         for (unsigned j = 0; j < N; ++j) {
@@ -328,10 +334,9 @@ COld correl_diff(const COld& f, unsigned n)
                 const double l = Si.y[p], m = Sj.y[p];
                 d.y[p] = l < 0 || m < 0 ? -1 : s.r_without(l, m);
             }
-            out.VS.push_back(std::move(d));
+            out->VS.push_back(std::move(d));
         }
     }
-    return out;
 }
 
 } // namespace
@@ -391,80 +396,77 @@ void CalcCorrel()
 
 void CalcCorrelDiff()
 {
-    NOlm::IterateD it;
-    if (!NOlm::overwrite)
-        NOlm::SelNew();
     printf(" warning: KELU version: ignore 0.0 data\n");
-    while (const COld* f = it()) {
-        const unsigned k = it.SelNo();
-        const unsigned n = f->nPts();
-        if (n == 0) {
-            printf("! CalcCorrelDiff: spectra must have equal length\n"
-                   "(do not delete invalid items: set them to zero)\n");
-            continue;
-        }
-        if (!one_grid(*f)) {
-            printf("! CalcCorrelDiff: spectra must have equal x grids\n");
-            continue;
-        }
-        // The two new z values follow every one of the input's.
-        if (!has_z0(*f, k, f->nZ()))
-            continue;
-        // N scans give N^2: a large file may not fit, which must not end
-        // the program.
-        const long long N = f->nScan();
-        if (N * N * n > NManip::max_points) {
-            printf("! CalcCorrelDiff: %u^2 scans of %u points are too many: a file holds at most %lld points\n",
-                   f->nScan(), n, NManip::max_points);
-            continue;
-        }
-        try {
-            NOlm::OloAdd(correl_diff(*f, n));
-        } catch (const std::bad_alloc&) {
-            printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(), n);
-        }
-    }
+    NOlm::OperateD(
+        [](unsigned k, COld* f, COld* out) {
+            const unsigned n = f->nPts();
+            if (n == 0) {
+                printf("! CalcCorrelDiff: spectra must have equal length\n"
+                       "(do not delete invalid items: set them to zero)\n");
+                return OpRes::Skipped;
+            }
+            if (!one_grid(*f)) {
+                printf("! CalcCorrelDiff: spectra must have equal x grids\n");
+                return OpRes::Skipped;
+            }
+            // The two new z values follow every one of the input's.
+            if (!has_z0(*f, k, f->nZ()))
+                return OpRes::Skipped;
+            // N scans give N^2: a large file may not fit, which must not end
+            // the program.
+            const long long N = f->nScan();
+            if (N * N * n > NManip::max_points) {
+                printf("! CalcCorrelDiff: %u^2 scans of %u points are too many: a file holds at most %lld points\n",
+                       f->nScan(), n, NManip::max_points);
+                return OpRes::Skipped;
+            }
+            try {
+                correl_diff(*f, n, out);
+            } catch (const std::bad_alloc&) {
+                printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(), n);
+                return OpRes::Skipped;
+            }
+            return OpRes::Done;
+        },
+        kAppended, NOlm::WithoutScans);
 }
 
 void CalcAvgeDiff()
 {
-    NOlm::IterateD it;
-    if (!NOlm::overwrite)
-        NOlm::SelNew();
-    while (const COld* f = it()) {
-        const unsigned k = it.SelNo();
-        const unsigned n = f->nPts();
-        if (n == 0) {
-            printf("! CalcCorrel: scans must have equal length\n");
-            continue;
-        }
-        if (f->nScan() < 2) {
-            printf("! Expect at least 2 scans\n");
-            return;
-        }
-        if (!one_grid(*f)) {
-            printf("! CalcCorrel: scans must have equal x grids\n");
-            continue;
-        }
-        if (!has_z0(*f, k))
-            continue;
-        COld out = NOlm::WithoutScans(*f);
-        out.lDoc.push_back("y := average differences");
-        out.yco = CCoord("<y>-<y'>", "");
-        out.ZCo.assign(1, f->ZCo[0]);
-        out.xco = f->ZCo[0];
-        const unsigned N = f->nScan();
-        out.VS.resize(N);
-        for (unsigned j = 0; j < N; ++j) {
-            CScan& o = out.VS[j];
-            o.z.assign(1, f->VS[j].z[0]);
-            for (unsigned jj = 0; jj < N; ++jj) {
-                const Sums s = nonnegative_sums(f->VS[j], f->VS[jj], n);
-                o.push_back(f->VS[jj].z[0], (s.s0 - s.s1) / s.neff);
+    NOlm::OperateD(
+        [](unsigned k, COld* f, COld* out) {
+            const unsigned n = f->nPts();
+            if (n == 0) {
+                printf("! CalcCorrel: scans must have equal length\n");
+                return OpRes::Skipped;
             }
-        }
-        NOlm::OloAdd(std::move(out));
-    }
+            if (f->nScan() < 2) {
+                printf("! Expect at least 2 scans\n");
+                return OpRes::Failed;
+            }
+            if (!one_grid(*f)) {
+                printf("! CalcCorrel: scans must have equal x grids\n");
+                return OpRes::Skipped;
+            }
+            if (!has_z0(*f, k))
+                return OpRes::Skipped;
+            out->lDoc.push_back("y := average differences");
+            out->yco = CCoord("<y>-<y'>", "");
+            out->ZCo.assign(1, f->ZCo[0]);
+            out->xco = f->ZCo[0];
+            const unsigned N = f->nScan();
+            out->VS.resize(N);
+            for (unsigned j = 0; j < N; ++j) {
+                CScan& o = out->VS[j];
+                o.z.assign(1, f->VS[j].z[0]);
+                for (unsigned jj = 0; jj < N; ++jj) {
+                    const Sums s = nonnegative_sums(f->VS[j], f->VS[jj], n);
+                    o.push_back(f->VS[jj].z[0], (s.s0 - s.s1) / s.neff);
+                }
+            }
+            return OpRes::Done;
+        },
+        kAppended, NOlm::WithoutScans);
 }
 
 } // namespace NOperate

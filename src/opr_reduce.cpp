@@ -40,24 +40,21 @@ bool readable(const COld& f, unsigned k)
     return true;
 }
 
-// Where the results go, once the iterator holds the selection: a new
-// selection unless overwriting, which keeps the current one and appends.
-void start_results()
-{
-    if (!NOlm::overwrite)
-        NOlm::SelNew();
-}
+using NOlm::OpRes;
 
-// The reduction of one file with z coordinates: out is the output with its
-// base part set (a copy of the input's without scans); the last z coordinate
-// leaves its z coordinates. point(j, &x, &y) gives the point of scan j, or
-// false to end the command, in which case nothing is added. Returns false
-// then.
-template <class Point> bool reduce(const COld& in, COld out, Point point)
+// Results go to a new selection unless overwriting, which keeps the current
+// one and appends; each starts as its input without scans.
+using NOlm::kAppended;
+
+// The reduction of one file with z coordinates into *out, the output with
+// its base part set (the input without scans): the last z coordinate leaves
+// its z coordinates. point(j, &x, &y) gives the point of scan j, or false to
+// end the command, in which case nothing is added: Failed then, else Done.
+template <class Point> OpRes reduce(const COld& in, COld* out, Point point)
 {
     const unsigned nz = in.nZ();
-    out.ZCo.pop_back();
-    out.VS.clear();
+    out->ZCo.pop_back();
+    out->VS.clear();
     // The z values of the output scan that scan j opens: its own without
     // the last.
     auto opened = [&in, nz](unsigned j) {
@@ -70,16 +67,15 @@ template <class Point> bool reduce(const COld& in, COld out, Point point)
     for (unsigned j = 0; j < ns; ++j) {
         double px, py;
         if (!point(j, &px, &py))
-            return false;
+            return OpRes::Failed;
         cur.push_back(px, py);
         if (nz >= 2 && j + 1 < ns && in.VS[j + 1].z[nz - 2] != in.VS[j].z[nz - 2]) {
-            out.VS.push_back(std::move(cur));
+            out->VS.push_back(std::move(cur));
             cur = opened(j + 1);
         }
     }
-    out.VS.push_back(std::move(cur));
-    NOlm::OloAdd(std::move(out));
-    return true;
+    out->VS.push_back(std::move(cur));
+    return OpRes::Done;
 }
 
 // "results: " and a value, for a file without z coordinates.
@@ -283,30 +279,28 @@ void Opr()
     else if (!built(a.mod))
         printf("! not yet implemented\n");
 
-    NOlm::IterateD it;
-    start_results();
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
-        if (!built(a.mod)) {
-            printf("PROGRAM ERROR not implemented\n");
-            return;
-        }
-        if (!readable(*fin, k))
-            continue;
-        if (fin->nZ() == 0) {
-            print_result(Eval(fin->VS[0]));
-            continue;
-        }
-        COld out = NOlm::WithoutScans(*fin);
-        out.xco = fin->ZCo.back();
-        out.yco = property_coord(fin->xco, fin->yco, a);
-        const unsigned last = fin->nZ() - 1;
-        reduce(*fin, std::move(out), [fin, last](unsigned j, double* x, double* y) {
-            *x = fin->VS[j].z[last];
-            *y = Eval(fin->VS[j]);
-            return true;
-        });
-    }
+    NOlm::OperateD(
+        [&a](unsigned k, COld* fin, COld* out) {
+            if (!built(a.mod)) {
+                printf("PROGRAM ERROR not implemented\n");
+                return OpRes::Failed;
+            }
+            if (!readable(*fin, k))
+                return OpRes::Skipped;
+            if (fin->nZ() == 0) {
+                print_result(Eval(fin->VS[0]));
+                return OpRes::Skipped;
+            }
+            out->xco = fin->ZCo.back();
+            out->yco = property_coord(fin->xco, fin->yco, a);
+            const unsigned last = fin->nZ() - 1;
+            return reduce(*fin, out, [fin, last](unsigned j, double* x, double* y) {
+                *x = fin->VS[j].z[last];
+                *y = Eval(fin->VS[j]);
+                return true;
+            });
+        },
+        kAppended, NOlm::WithoutScans);
 }
 
 } // namespace NIntOld
@@ -320,33 +314,29 @@ void Integral()
     if (expr.empty() || !parse_expression(expr, &T))
         return;
 
-    NOlm::IterateD it;
-    start_results();
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
-        if (!readable(*fin, k))
-            continue;
-        if (fin->nZ() == 0) {
-            double v;
-            if (T.tree_val(&v, fin, k, 0, NoIndex))
-                return;
-            print_result(v);
-            continue;
-        }
-        COld out = NOlm::WithoutScans(*fin);
-        out.lDoc.push_back("oi> y := " + expr);
-        out.xco = fin->ZCo.back();
-        CCoord co;
-        if (T.coord(&co, fin, k) == 0)
-            out.yco = co;
-        const unsigned last = fin->nZ() - 1;
-        const bool done = reduce(*fin, std::move(out), [&T, fin, k, last](unsigned j, double* x, double* y) {
-            *x = fin->VS[j].z[last];
-            return T.tree_val(y, fin, k, j, NoIndex) == 0;
-        });
-        if (!done)
-            return;
-    }
+    NOlm::OperateD(
+        [&T, &expr](unsigned k, COld* fin, COld* out) {
+            if (!readable(*fin, k))
+                return OpRes::Skipped;
+            if (fin->nZ() == 0) {
+                double v;
+                if (T.tree_val(&v, fin, k, 0, NoIndex))
+                    return OpRes::Failed;
+                print_result(v);
+                return OpRes::Skipped;
+            }
+            out->lDoc.push_back("oi> y := " + expr);
+            out->xco = fin->ZCo.back();
+            CCoord co;
+            if (T.coord(&co, fin, k) == 0)
+                out->yco = co;
+            const unsigned last = fin->nZ() - 1;
+            return reduce(*fin, out, [&T, fin, k, last](unsigned j, double* x, double* y) {
+                *x = fin->VS[j].z[last];
+                return T.tree_val(y, fin, k, j, NoIndex) == 0;
+            });
+        },
+        kAppended, NOlm::WithoutScans);
 }
 
 void IntXY()
@@ -361,35 +351,31 @@ void IntXY()
     a.xco.Ask("x coordinate", 1, a.xco);
     a.yco.Ask("y coordinate", 1, a.yco);
 
-    NOlm::IterateD it;
-    start_results();
     const unsigned cx = static_cast<unsigned>(a.icolx), cy = static_cast<unsigned>(a.icoly);
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
-        if (fin->nZ() == 0) {
-            printf("no z in file %i\n", static_cast<int>(k));
-            continue;
-        }
-        if (!readable(*fin, k))
-            continue;
-        COld out = NOlm::WithoutScans(*fin);
-        out.lDoc.push_back("oixy: x from y[" + strg(a.icolx) + "], y from y[" + strg(a.icoly) + "]");
-        out.xco = a.xco;
-        out.yco = a.yco;
-        const bool done = reduce(*fin, std::move(out), [fin, cx, cy](unsigned j, double* x, double* y) {
-            const CScan& s = fin->VS[j];
-            const unsigned n = s.size();
-            if (cx >= n || cy >= n) {
-                printf("not enough columns in scan %i", static_cast<int>(j));
-                return false;
+    NOlm::OperateD(
+        [&a, cx, cy](unsigned k, COld* fin, COld* out) {
+            if (fin->nZ() == 0) {
+                printf("no z in file %i\n", static_cast<int>(k));
+                return OpRes::Skipped;
             }
-            *x = s.y[cx];
-            *y = s.y[cy];
-            return true;
-        });
-        if (!done)
-            return;
-    }
+            if (!readable(*fin, k))
+                return OpRes::Skipped;
+            out->lDoc.push_back("oixy: x from y[" + strg(a.icolx) + "], y from y[" + strg(a.icoly) + "]");
+            out->xco = a.xco;
+            out->yco = a.yco;
+            return reduce(*fin, out, [fin, cx, cy](unsigned j, double* x, double* y) {
+                const CScan& s = fin->VS[j];
+                const unsigned n = s.size();
+                if (cx >= n || cy >= n) {
+                    printf("not enough columns in scan %i", static_cast<int>(j));
+                    return false;
+                }
+                *x = s.y[cx];
+                *y = s.y[cy];
+                return true;
+            });
+        },
+        kAppended, NOlm::WithoutScans);
 }
 
 } // namespace NOperate

@@ -132,39 +132,37 @@ namespace NSpecial {
 
 void FourierCosine()
 {
-    NOlm::IterateD it;
-    NOlm::SelNew();
-    while (COld* fin = it()) {
-        const unsigned k = it.SelNo();
-        if (!finite_y(*fin)) {
-            printf("! cosine transform: file %u holds y values that are not finite\n", k);
-            continue;
-        }
-        COld out = NOlm::WithoutScans(*fin);
-        out.lDoc.push_back("y := cosine Fourier transform");
-        out.VS.reserve(fin->nScan());
-        for (unsigned j = 0; j < fin->nScan(); ++j) {
-            const CScan& s = fin->VS[j];
-            const unsigned n = s.size();
-            if (n == 0)
-                continue;
-            if (n < 2 || n > INT_MAX) {
-                printf("! cosine transform: scan %u of file %u has %u point%s, no transform\n", j, k,
-                       n, n == 1 ? "" : "s");
-                continue;
+    NOlm::OperateD(
+        [](unsigned k, COld* fin, COld* out) {
+            if (!finite_y(*fin)) {
+                printf("! cosine transform: file %u holds y values that are not finite\n", k);
+                return NOlm::OpRes::Skipped;
             }
-            out.VS.push_back(s);
-            if (!cosine_transform(out.VS.back().y.data(), n)) {
-                printf("! cosine transform: no plan for scan %u of file %u\n", j, k);
-                out.VS.pop_back();
+            out->lDoc.push_back("y := cosine Fourier transform");
+            out->VS.reserve(fin->nScan());
+            for (unsigned j = 0; j < fin->nScan(); ++j) {
+                const CScan& s = fin->VS[j];
+                const unsigned n = s.size();
+                if (n == 0)
+                    continue;
+                if (n < 2 || n > INT_MAX) {
+                    printf("! cosine transform: scan %u of file %u has %u point%s, no transform\n", j, k,
+                           n, n == 1 ? "" : "s");
+                    continue;
+                }
+                out->VS.push_back(s);
+                if (!cosine_transform(out->VS.back().y.data(), n)) {
+                    printf("! cosine transform: no plan for scan %u of file %u\n", j, k);
+                    out->VS.pop_back();
+                }
             }
-        }
-        if (out.VS.empty()) {
-            printf("no data point left\n");
-            continue;
-        }
-        NOlm::OloAdd(std::move(out));
-    }
+            if (out->VS.empty()) {
+                printf("no data point left\n");
+                return NOlm::OpRes::Skipped;
+            }
+            return NOlm::OpRes::Done;
+        },
+        NOlm::kCopies, NOlm::WithoutScans);
 }
 
 } // namespace NSpecial
