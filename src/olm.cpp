@@ -367,11 +367,26 @@ bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,
 }
 
 bool OperateEle(const std::function<OpRes(unsigned fno, CEle* in, CEle* out)>& op,
-                const OpMode& mode)
+                const OpMode& mode, const EleCopy& copy)
 {
     IterateEle it;
-    auto make = [](CEle* in, CEle* out) { return OloDup(in->P(), out) == 0; };
+    auto make = [&copy](CEle* in, CEle* out) { return copy ? copy(in->P(), out) : OloDup(in->P(), out) == 0; };
     return operate<IterateEle, CEle>(it, make, op, mode);
+}
+
+bool WithoutSets(const COlo* in, CEle* out)
+{
+    if (const COld* d = dynamic_cast<const COld*>(in)) {
+        *out = CEle(std::make_unique<COld>(WithoutScans(*d)));
+        return true;
+    }
+    if (const COlc* c = dynamic_cast<const COlc*>(in)) {
+        auto o = std::make_unique<COlc>(*c);
+        o->VC.clear();
+        *out = CEle(std::move(o));
+        return true;
+    }
+    return OloDup(in, out) == 0;  // says what is wrong
 }
 
 void OlfLoop(const std::function<int(int fno, COld* fin, COld* fout)>& exec)

@@ -313,10 +313,18 @@ COld WithoutScans(const COld& in);
 // given, makes out from in; by default out is a full copy.
 bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,
               const OpMode& mode = {}, const DataCopy& copy = {});
-// Over the selected files of either kind; in copy mode out is a full copy
-// of the same kind (OloDup).
+// The copy that out starts from in copy mode, for files of either kind:
+// false when none could be made.
+using EleCopy = std::function<bool(const COlo* in, CEle* out)>;
+
+// Over the selected files of either kind. copy, when given, makes out from
+// in; by default out is a full copy of the same kind (OloDup).
 bool OperateEle(const std::function<OpRes(unsigned fno, CEle* in, CEle* out)>& op,
-                const OpMode& mode = {});
+                const OpMode& mode = {}, const EleCopy& copy = {});
+
+// An EleCopy: the common part of in without its scans (a data file) or its
+// parameter sets (a curve file).
+bool WithoutSets(const COlo* in, CEle* out);
 
 // The per-file loop of OperateD with a plain operation: prints
 // "-> operate on file <fno>\n", then exec; a nonzero result counts as

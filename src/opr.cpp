@@ -257,53 +257,47 @@ void Select(bool askdelete)
 
     // With the overwrite flag the results are still new files, appended to
     // the selection as it is.
-    NOlm::IterateEle it;
-    if (!NOlm::overwrite)
-        NOlm::SelNew();
-
     const std::string doc = (askdelete ? "delete " : "retain ") + expr;
     std::vector<double> vals;
-    while (CEle* e = it()) {
-        const unsigned k = it.SelNo();
-        printf(".. operate on file %d\n", static_cast<int>(k));
-        if (COld* fin = e->D()) {
-            COld out = NOlm::WithoutScans(*fin);
-            out.lDoc.push_back(doc);
-            for (unsigned j = 0; j < fin->nScan(); ++j) {
-                const CScan& s = fin->VS[j];
-                if (T.tree_vals(&vals, fin, k, j, s.size()))
-                    return;
-                CScan kept;
-                kept.z = s.z;
-                for (unsigned i = 0; i < vals.size(); ++i)
-                    if (nonzero(vals[i]) != askdelete)
-                        kept.push_back(s.x[i], s.y[i]);
-                if (!kept.y.empty())
-                    out.VS.push_back(std::move(kept));
+    NOlm::OperateEle(
+        [&](unsigned k, CEle* in, CEle* out) {
+            printf(".. operate on file %d\n", static_cast<int>(k));
+            bool left = false;  // whether any point or parameter set is left
+            if (COld* fin = in->D()) {
+                COld* o = out->D();
+                o->lDoc.push_back(doc);
+                for (unsigned j = 0; j < fin->nScan(); ++j) {
+                    const CScan& s = fin->VS[j];
+                    if (T.tree_vals(&vals, fin, k, j, s.size()))
+                        return NOlm::OpRes::Failed;
+                    CScan kept;
+                    kept.z = s.z;
+                    for (unsigned i = 0; i < vals.size(); ++i)
+                        if (nonzero(vals[i]) != askdelete)
+                            kept.push_back(s.x[i], s.y[i]);
+                    if (!kept.y.empty())
+                        o->VS.push_back(std::move(kept));
+                }
+                left = !o->VS.empty();
+            } else if (COlc* fin = in->C()) {
+                COlc* o = out->C();
+                o->lDoc.push_back(doc);
+                for (unsigned j = 0; j < fin->nScan(); ++j) {
+                    double v;
+                    if (T.tree_val(&v, fin, k, j, NoIndex))
+                        return NOlm::OpRes::Failed;
+                    if (nonzero(v) != askdelete)
+                        o->VC.push_back(fin->VC[j]);
+                }
+                left = !o->VC.empty();
             }
-            if (out.VS.empty()) {
+            if (!left) {
                 printf("no data point left\n");
-                continue;
+                return NOlm::OpRes::Skipped;
             }
-            NOlm::OloAdd(std::move(out));
-        } else if (COlc* fin = e->C()) {
-            COlc out(*fin);
-            out.VC.clear();
-            out.lDoc.push_back(doc);
-            for (unsigned j = 0; j < fin->nScan(); ++j) {
-                double v;
-                if (T.tree_val(&v, fin, k, j, NoIndex))
-                    return;
-                if (nonzero(v) != askdelete)
-                    out.VC.push_back(fin->VC[j]);
-            }
-            if (out.VC.empty()) {
-                printf("no data point left\n");
-                continue;
-            }
-            NOlm::OloAdd(std::move(out));
-        }
-    }
+            return NOlm::OpRes::Done;
+        },
+        NOlm::kAppended, NOlm::WithoutSets);
 }
 
 void Show(const std::string& subcmd)
