@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -118,6 +119,41 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// A file written beside the file it is to replace, its target, which takes
+// the target's place only when complete: a failed or abandoned writing
+// leaves the target as it was and nothing else behind. A symbolic link as
+// target is written through, as opening it would; the new file gets the
+// mode of the file it replaces, or that of a new file. Prints nothing: each
+// caller words its own message.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(std::string target) : target_(std::move(target)) {}
+    ~ReplacingFile() { discard(); }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    const std::string& target() const { return target_; }
+    // Makes the new file; false when the target is there but is no regular
+    // file that may be written, or no new file can be made beside it.
+    bool open();
+    // The new file, open for writing (null before open and after close).
+    FILE* file() const { return f_; }
+    // Writes out, syncs and closes the new file: false when any write
+    // failed.
+    bool close();
+    // The closed new file takes the target's place (the directory entry
+    // made durable too); false when it cannot.
+    bool commit();
+    // Removes the new file, when there is one.
+    void discard();
+
+  private:
+    std::string target_;
+    std::string path_;  // the target, its symbolic links resolved
+    std::string tmp_;   // the new file while it is not in place
+    FILE* f_ = nullptr;
+};
 
 // Reads one line into s (newline consumed, not stored).  Returns the length, or
 // -1 at the end of input (s then holds the characters of an unterminated last

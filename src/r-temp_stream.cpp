@@ -1,12 +1,8 @@
 // r-temp_stream.cpp: record streams (CRStream, rdc), the jump listings of
 // position lists (pzo, rca) and histogram files (rh).
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,150 +56,51 @@ char* put_line6(char* p, int v)
     return p;
 }
 
-// ---------------------------------------------------------------------------
-// A position list being written: a new file beside its target that takes the
-// target's place only when complete, so that a failed or abandoned writing
-// leaves the target as it was and nothing else behind.
-class NewList {
-  public:
-    explicit NewList(std::string target) : target_(std::move(target)) {}
-    ~NewList() { discard(); }
-    NewList(const NewList&) = delete;
-    NewList& operator=(const NewList&) = delete;
-
-    const std::string& target() const { return target_; }
-
-    // Makes the new file; false after "! cannot open file <target>\n".
-    bool open()
-    {
-        // A symbolic link is written through, as opening it would.
-        path_ = target_;
-        struct stat st {};
-        bool exists = lstat(target_.c_str(), &st) == 0;
-        if (exists) {
-            if (char* real = realpath(target_.c_str(), nullptr)) {
-                path_ = real;
-                std::free(real);
-            }
-            exists = stat(path_.c_str(), &st) == 0;
-        }
-        // Only a regular file is replaced, and only one that may be written.
-        if (exists && (!S_ISREG(st.st_mode) || access(path_.c_str(), W_OK) != 0)) {
-            cannot_open(target_);
-            return false;
-        }
-        const std::size_t slash = path_.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-        tmp_ = dir + "." + path_.substr(dir.size()) + ".XXXXXX";
-        const int fd = mkstemp(tmp_.data());
-        if (fd < 0) {
-            tmp_.clear();
-            cannot_open(target_);
-            return false;
-        }
-        mode_t mode = st.st_mode & 07777;
-        if (!exists) {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        (void)fchmod(fd, mode);
-        f_ = fdopen(fd, "w");
-        if (!f_) {
-            close(fd);
-            discard();
-            cannot_open(target_);
-            return false;
-        }
-        return true;
-    }
-
-    // Appends bytes; false once a write has failed.
-    bool write(const char* b, std::size_t n)
-    {
-        if (ok_ && std::fwrite(b, 1, n, f_) != n)
-            ok_ = false;
-        return ok_;
-    }
-
-    // Writes out and closes the new file: false when anything failed.
-    bool close_file()
-    {
-        if (!f_)
-            return false;
-        bool ok = ok_ && std::fflush(f_) == 0 && !std::ferror(f_) && fsync(fileno(f_)) == 0;
-        if (std::fclose(f_) != 0)
-            ok = false;
-        f_ = nullptr;
-        return ok;
-    }
-
-    // The new file takes the target's place.
-    bool commit()
-    {
-        if (tmp_.empty() || std::rename(tmp_.c_str(), path_.c_str()) != 0)
-            return false;
-        tmp_.clear();
-        return true;
-    }
-
-    // Removes the new file (when there is one).
-    void discard()
-    {
-        if (f_) {
-            std::fclose(f_);
-            f_ = nullptr;
-        }
-        if (!tmp_.empty()) {
-            unlink(tmp_.c_str());
-            tmp_.clear();
-        }
-    }
-
-  private:
-    std::string target_;
-    std::string path_;  // the target, its symbolic links resolved
-    std::string tmp_;   // the new file while it is not in place
-    FILE* f_ = nullptr;
-    bool ok_ = true;
-};
-
 // Both lists of rdc: the Doppler and the chopper positions.
 bool write_lists(CRStream* s)
 {
-    NewList dopp(s->name + ".dopp"), chop(s->name + ".chop");
-    for (NewList* l : {&dopp, &chop}) {
+    mystd::ReplacingFile dopp(s->name + ".dopp"), chop(s->name + ".chop");
+    for (mystd::ReplacingFile* l : {&dopp, &chop}) {
         struct stat st {};
         if (lstat(l->target().c_str(), &st) == 0 && !bask("Overwrite " + l->target() + " ?"))
             return false;
     }
-    if (!dopp.open() || !chop.open())
-        return false;
+    for (mystd::ReplacingFile* l : {&dopp, &chop}) {
+        if (!l->open()) {
+            cannot_open(l->target());
+            return false;
+        }
+    }
 
-    // The lines go out in blocks of many records.
+    // The lines go out in blocks of many records; a failed write ends the
+    // writing, and closing the list says so.
     constexpr std::size_t kBlock = std::size_t(1) << 16;
     std::vector<char> bd(kBlock + 16), bc(kBlock + 16);
     char* pd = bd.data();
     char* pc = bc.data();
+    auto flush = [&] {
+        const std::size_t nd = pd - bd.data(), nc = pc - bc.data();
+        pd = bd.data();
+        pc = bc.data();
+        return std::fwrite(bd.data(), 1, nd, dopp.file()) == nd && std::fwrite(bc.data(), 1, nc, chop.file()) == nc;
+    };
     bool ok = true;
     std::int16_t idopp, ichop;
     std::uint32_t cnt[kStreamDetectors];
     while (ok && s->getrec(idopp, ichop, cnt) == 0) {
         pd = put_line6(pd, idopp);
         pc = put_line6(pc, ichop);
-        if (static_cast<std::size_t>(pd - bd.data()) >= kBlock) {
-            ok = dopp.write(bd.data(), pd - bd.data()) && chop.write(bc.data(), pc - bc.data());
-            pd = bd.data();
-            pc = bc.data();
-        }
+        if (static_cast<std::size_t>(pd - bd.data()) >= kBlock)
+            ok = flush();
     }
-    if (ok && dopp.write(bd.data(), pd - bd.data()))
-        chop.write(bc.data(), pc - bc.data());
-    // Each list keeps whether its own writing failed: the message names the
-    // list that failed.
-    const bool dopp_ok = dopp.close_file();
-    const bool chop_ok = chop.close_file();
-    const NewList* failed = nullptr;
+    if (ok)
+        flush();
+    // Each list knows whether its own writing failed: the message names the
+    // list that failed. The lists take their targets' places one after the
+    // other once both are complete.
+    const bool dopp_ok = dopp.close();
+    const bool chop_ok = chop.close();
+    const mystd::ReplacingFile* failed = nullptr;
     if (!dopp_ok)
         failed = &dopp;
     else if (!chop_ok)

@@ -1,4 +1,5 @@
-// Opening named files for reading: only regular files, never waiting.
+// Opening named files for reading (only regular files, never waiting) and
+// replacing files safely.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mystd.h"
 #include "support/disk.h"
@@ -55,3 +57,58 @@ TEST(FopenRegular, OpensRegularFilesAndRefusesEverythingElseAtOnce)
 }
 
 } // namespace
+
+// A file replaced only when its new content is complete: the target stays as
+// it was until commit, a symbolic link is written through, the mode is kept,
+// and nothing is left behind whatever happens.
+TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
+{
+    support::ScratchDir dir("replacing_file");
+    const std::string old = dir.Write("list.dopp", "old\n");
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(old.c_str(), (dir / "link.dopp").c_str()), 0);
+    auto entries = [&dir] { return support::Names(dir.path()); };
+    const std::vector<std::string> before = entries();
+    auto mode = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+
+    for (const std::string& target : {old, dir / "link.dopp"}) {
+        SCOPED_TRACE(target);
+        {
+            // Written, closed, but not committed: the target as it was, no
+            // new file left.
+            mystd::ReplacingFile f(target);
+            ASSERT_TRUE(f.open());
+            std::fputs("new\n", f.file());
+            EXPECT_TRUE(f.close());
+        }
+        EXPECT_EQ(support::Slurp(old), "old\n");
+        EXPECT_EQ(entries(), before);
+        mystd::ReplacingFile f(target);
+        ASSERT_TRUE(f.open());
+        std::fputs("new\n", f.file());
+        ASSERT_TRUE(f.close());
+        ASSERT_TRUE(f.commit());
+        EXPECT_EQ(support::Slurp(old), "new\n");
+        EXPECT_EQ(mode(old), 0640u);
+        EXPECT_EQ(entries(), before);  // the link is still a link
+        support::Spit(old, "old\n");
+    }
+
+    // A new target gets the mode of a new file; what is not a regular file
+    // that may be written is refused.
+    const mode_t mask = ::umask(022);
+    mystd::ReplacingFile fresh(dir / "new.chop");
+    ASSERT_TRUE(fresh.open());
+    ASSERT_TRUE(fresh.close() && fresh.commit());
+    EXPECT_EQ(mode(dir / "new.chop"), 0644u);
+    ::umask(mask);
+    ASSERT_EQ(::chmod(old.c_str(), 0440), 0);
+    for (const std::string& target : {dir.path(), std::string("/dev/null"), old}) {
+        mystd::ReplacingFile f(target);
+        EXPECT_EQ(::geteuid() == 0 && target == old, f.open()) << target;  // root may write anything
+    }
+    EXPECT_EQ(support::Slurp(old), "old\n");
+}

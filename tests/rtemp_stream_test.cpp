@@ -58,14 +58,7 @@ std::string Block(const std::vector<int>& dopp = {})
 }
 
 // The files of the scratch directory, sorted.
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> n;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        n.push_back(e.path().filename().string());
-    std::sort(n.begin(), n.end());
-    return n;
-}
+using support::Names;
 
 class RawFiles : public testing::Test {
   protected:

@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -27,6 +29,16 @@ inline std::string Slurp(const std::string& path)
 inline void Spit(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in the directory dir, sorted.
+inline std::vector<std::string> Names(const std::string& dir)
+{
+    std::vector<std::string> n;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
 }
 
 // The path of a fixture in tests/data, and its bytes.
