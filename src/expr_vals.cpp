@@ -34,8 +34,11 @@ namespace {
 // Points per block: the blocks of a tree stay in the first-level cache.
 constexpr unsigned kBlock = 256;
 // Points per piece at the least, a whole number of blocks: below it the
-// start of a piece on another thread costs more than it gains.
+// start of a piece on another thread costs more than it gains. Up to
+// kShares pieces per thread, so that a thread that the system holds back
+// (on a busy machine) leaves its share to the others.
 constexpr unsigned kMinPiece = 128 * kBlock;
+constexpr unsigned kShares = 4;
 
 // What the leaves read from.
 struct ScanSource {
@@ -283,7 +286,7 @@ void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<dou
 {
     NParallel::Resize(ret, n);
     double* out = ret->data();
-    const unsigned pieces = std::min(NParallel::Threads(), std::max(n / kMinPiece, 1u));
+    const unsigned pieces = std::min(kShares * NParallel::Threads(), std::max(n / kMinPiece, 1u));
     if (pieces <= 1) {
         run_range(t, s, 0, n, out);
         return;

@@ -253,8 +253,10 @@ void Run(std::size_t n, const std::function<void(std::size_t)>& piece,
 }
 
 // Vectors from this many values on are made and copied in pieces, each
-// piece at least this long.
+// piece at least this long, and up to kShares pieces per thread, so that a
+// thread that the system holds back leaves its share to the others.
 constexpr std::size_t kLargeVector = std::size_t(1) << 18;
+constexpr std::size_t kShares = 4;
 
 // Makes the whole pages of the memory [p, p + bytes) present, in pieces at
 // the same time, where the system knows how (MADV_POPULATE_WRITE, Linux
@@ -272,7 +274,7 @@ void Populate(void* p, std::size_t bytes)
     if (e <= b)
         return;
     const std::size_t pages = (e - b) / page;
-    const std::size_t n = std::clamp<std::size_t>(bytes / (kLargeVector * sizeof(double)), 1, Threads());
+    const std::size_t n = std::clamp<std::size_t>(bytes / (kLargeVector * sizeof(double)), 1, kShares * Threads());
     ForEach(n, [&](std::size_t k) {
         const std::uintptr_t from = b + pages * k / n * page;
         const std::uintptr_t to = b + pages * (k + 1) / n * page;
@@ -311,7 +313,7 @@ void Copy(const double* from, std::size_t n, std::vector<double>* to)
     to->clear();
     Resize(to, n);
     double* out = to->data();
-    const std::size_t pieces = std::clamp<std::size_t>(n / kLargeVector, 1, Threads());
+    const std::size_t pieces = std::clamp<std::size_t>(n / kLargeVector, 1, kShares * Threads());
     ForEach(pieces, [&](std::size_t k) {
         const std::size_t b = n * k / pieces, e = n * (k + 1) / pieces;
         std::copy(from + b, from + e, out + b);
