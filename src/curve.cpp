@@ -358,7 +358,7 @@ void FitScans(const CurveFit& cf)
             FitScan(cf, static_cast<unsigned>(j), &fits[j]);
         },
         [&](std::size_t j) {
-            fputs(fits[j].text.c_str(), stdout);
+            fwrite(fits[j].text.data(), 1, fits[j].text.size(), stdout);
             ScanLine(cf, static_cast<unsigned>(j), fits[j], &nfev);
             fits[j] = ScanFit();
         });
