@@ -262,6 +262,7 @@ void flush_pending(int wait_ms)
     // gnuplot's own signal dispositions are the defaults.
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    mystd::child_signal_defaults();
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

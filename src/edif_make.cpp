@@ -65,7 +65,7 @@ bool run_table_script(const std::string& script)
         return false;
     }
     std::fflush(stdout);
-    const int status = std::system(script.c_str());
+    const int status = mystd::run_shell(script);
     if (status == -1) {
         std::printf("! cannot run script [%s]\n", script.c_str());
         return false;

@@ -210,6 +210,45 @@ IN
   expect_not_contains "Save as (.y08) [save_run1] ? "
 fi
 
+# Past the file-size limit a write fails as on a full disk: the message, the
+# old file untouched, no temporary file left, and the program goes on (a
+# small file is still saved, the big one still online and unchanged).
+case_name "saves past the file-size limit"
+new_home
+: > "$HOME/.t2rc"
+for e in y08 a01 csv tab; do echo old > big.$e; done
+t2_limited 100 <<'IN'
+fm 100000 1 big
+fm 3 1 small
+0
+fs big
+y
+fsa big
+y
+fe1 big
+y
+fe2 big
+y
+1
+fsa
+
+df
+IN
+expect_rc 0
+for e in y08 a01 csv tab; do
+  expect_contains "! cannot write to file big.$e
+0 >  "
+  expect_file_eq big.$e "old
+"
+done
+expect_contains "  0 big                  1                  100000 x            y           
+  1=small "
+expect_names "big.a01
+big.csv
+big.tab
+big.y08
+small.a01"
+
 case_name "a file in a missing directory"
 run "fl $RUN1
 fsa no/such/dir"
