@@ -255,6 +255,26 @@ fsa no/such/dir"
 expect_contains "! cannot write to file no/such/dir.a01"
 expect_names ""
 
+# fsa names the file before it writes: when the save then fails, the file
+# is on no disk under its new name and loses the mark of its earlier save.
+# A save that fails under the file's own name keeps the mark.
+case_name "a renamed file that was not saved loses its mark"
+run "fm 3 1 a
+fsa a
+fsa nodir/b
+df
+fm 3 1 c
+fsa c
+fs nodir/c
+df"
+expect_contains "! cannot write to file nodir/b.a01
+0 >    0 nodir/b "
+expect_contains "! cannot write to file nodir/c.y08
+1 >    0 nodir/b              1                       3 x            y           
+  1=c "
+expect_names "a.a01
+c.a01"
+
 case_name "the explicitly empty answer saves nothing"
 run "fl $RUN1
 fc
