@@ -31,6 +31,7 @@
 
 #include "grid.h"
 #include "list.h"
+#include "olm.h"
 #include "range.h"
 
 class COld;
@@ -189,9 +190,9 @@ void ScaRemoveConstantZ(COld* f);
 // ---------------------------------------------------------------------------
 // Shared by the manipulations.
 
-// No file made by a manipulation holds more points than this (the points of
-// all its scans); a count that would exceed it is refused.
-inline constexpr long long max_points = 100000000;
+// No file made by a manipulation holds more points than a file may hold;
+// a count that would exceed it is refused.
+using NOlm::max_points;
 // Asks quest for an expression (the rest of the line, no default) into
 // *expr and parses it into *T. False when the command quits: on the
 // explicitly empty answer, or after "! invalid expression".
