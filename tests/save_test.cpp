@@ -965,13 +965,13 @@ TEST_F(SaveDialogue, RenamedFileThatIsNotSavedLosesItsMark)
         bool saved, marked;
         const char* name;
     } cases[] = {
-        {"a01", "a\ny\n", true, true, "a"},               // same name, saved
-        {"a01", "nodir/b\n", false, false, "nodir/b"},     // renamed, cannot be written
-        {"a01", "b\nn\n", false, false, "b"},             // renamed, overwrite declined
-        {"a01", "d\n", false, false, "d"},                 // renamed, a directory in the way
-        {"a01", "a\nn\n", false, true, "a"},              // same name, declined
-        {"a01", "nodir/a\n", false, false, "nodir/a"},     // a new directory is a new name
-        {"y08", "nodir/b\n", false, true, "a"},            // y08 renames nothing
+        {"a01", "a\ny\n", true, true, "a"},              // same name, saved
+        {"a01", "nodir/b\n", false, false, "nodir/b"},   // renamed, cannot be written
+        {"a01", "b\nn\n", false, false, "b"},            // renamed, overwrite declined
+        {"a01", "d\ny\n", false, false, "d"},            // renamed, a directory in the way
+        {"a01", "a\nn\n", false, true, "a"},             // same name, declined
+        {"a01", "nodir/a\n", false, false, "nodir/a"},   // a new directory is a new name
+        {"y08", "nodir/b\n", false, true, "a"},          // y08 renames nothing
         {"csv", "nodir/b\n", false, true, "a"},
     };
     for (const Case& c : cases) {
