@@ -303,12 +303,18 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
     }
     tb.finish();
 
-    for (long long j = 0; j < nY; ++j) {
-        CScan sc;
-        sc.z = {bins[j * nX].afy};
-        for (long long i = 0; i < nX; ++i)
-            sc.push_back(bins[j * nX + i].afx, bins[j * nX + i].count);
-        f.VS.push_back(std::move(sc));
+    try {
+        f.VS.reserve(static_cast<size_t>(nY));
+        for (long long j = 0; j < nY; ++j) {
+            CScan sc;
+            sc.z = {bins[j * nX].afy};
+            for (long long i = 0; i < nX; ++i)
+                sc.push_back(bins[j * nX + i].afx, bins[j * nX + i].count);
+            f.VS.push_back(std::move(sc));
+        }
+    } catch (const std::bad_alloc&) {
+        std::printf("! not enough memory for %d x %d outgoing directions\n", P.nX, P.nY);
+        return -1;
     }
     *out = std::move(f);
     return 0;

@@ -71,9 +71,9 @@ void SimulateTaks();
 // drawn. Returns 0, or -1 when the bins (one point each) would exceed
 // NOlm::max_points, with
 // "! <nX> x <nY> outgoing directions are too many: a file holds at most 100000000 points\n",
-// or do not fit in memory, with
-// "! not enough memory for <nX> x <nY> outgoing directions\n", on standard
-// output; *out is then left alone.
+// or do not fit in memory (checked before the run and again for the file),
+// with "! not enough memory for <nX> x <nY> outgoing directions\n", on
+// standard output; *out is then left alone.
 int Simulate(const SimulateTaksAnswers& p, FILE* trace, COld* out);
 
 // Writes v at p exactly as printf's "%12.7f" does (no terminating zero) and
