@@ -249,10 +249,10 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
     for (int iMC = 0; iMC < P.nMC; ++iMC) {
         double scattered = 0;
         const double wgt = 1.0 / P.nMC / P.nL;
-        // Without bins a layer has nothing to scatter into: its draws are
-        // not made, so that a huge layer count ends at once.
-        const int nL = bins.empty() ? 0 : P.nL;
-        for (int iL = 0; iL < nL; ++iL) {
+        // A layer draws its incoming direction and lattice vector also
+        // without bins to scatter into, so that the generator's state after
+        // a run depends on its steps and layers only.
+        for (int iL = 0; iL < P.nL; ++iL) {
             // The draws in this order: aix, aiy, tx, ty.
             const double aix = NRNG::uniform(-P.dx, P.dx);
             const double aiy = NRNG::uniform(-P.dy, P.dy);

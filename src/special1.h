@@ -67,8 +67,8 @@ void SimulateTaks();
 // and layer and one line per step, in buffered blocks (null: no trace); a
 // block that cannot be written ends the trace with
 // "! cannot write the trace of _km (<reason>): it ends here\n" on the
-// standard error, and the simulation goes on. Without bins no layer is
-// drawn. Returns 0, or -1 when the bins (one point each) would exceed
+// standard error, and the simulation goes on. Every layer of every step
+// makes its four draws, with bins or without. Returns 0, or -1 when the bins (one point each) would exceed
 // NOlm::max_points, with
 // "! <nX> x <nY> outgoing directions are too many: a file holds at most 100000000 points\n",
 // or do not fit in memory (checked before the run and again for the file),

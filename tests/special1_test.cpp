@@ -390,27 +390,30 @@ TEST_F(Simul, RefusesMoreBinsThanAFileHolds)
     EXPECT_EQ(f.VS[0].size(), 2000u);
 }
 
-// Without bins the layers have nothing to scatter into: no draw is made,
-// so that a huge layer count ends at once.
-TEST_F(Simul, WithoutBinsNoLayerIsDrawn)
+// The draws of a run are those of its steps and layers, whatever its bins:
+// without bins the generator ends where a run of one bin leaves it.
+TEST_F(Simul, WithoutBinsTheLayersStillDraw)
 {
-    for (const auto& [nX, nY] : {std::pair{0, 2}, std::pair{5, -1}, std::pair{-2147483647 - 1, 2147483647}}) {
+    auto next_after = [](int nX, int nY) {
         SimulateTaksAnswers p;
         p.nMC = 2;
         p.nL = 1000;
         p.nX = nX;
         p.nY = nY;
         gsl_rng_set(NRNG::r, 3);
-        const double first = gsl_rng_uniform(NRNG::r);
-        gsl_rng_set(NRNG::r, 3);
         COld f;
         const Traced r = Simulate(p, &f);
         EXPECT_EQ(r.rc, 0);
-        EXPECT_EQ(Lines(r.trace), (std::vector<std::string>{"kv = 0.000000", "   0 scattered         0",
-                                                            "   1 scattered         0"}));
-        EXPECT_EQ(f.nScan(), 0u);
-        EXPECT_EQ(gsl_rng_uniform(NRNG::r), first) << nX << " x " << nY;
-    }
+        if (nX <= 0 || nY <= 0) {
+            EXPECT_EQ(Lines(r.trace), (std::vector<std::string>{"kv = 0.000000", "   0 scattered         0",
+                                                                "   1 scattered         0"}));
+            EXPECT_EQ(f.nScan(), 0u);
+        }
+        return gsl_rng_uniform(NRNG::r);
+    };
+    const double with_one_bin = next_after(1, 1);
+    for (const auto& [nX, nY] : {std::pair{0, 2}, std::pair{5, -1}, std::pair{-2147483647 - 1, 2147483647}})
+        EXPECT_EQ(next_after(nX, nY), with_one_bin) << nX << " x " << nY;
 }
 
 // An unbuffered stream that counts the writes it receives; it takes room
