@@ -70,6 +70,26 @@ t2() {
   rm -f "$o" "$e"
 }
 
+# t2_limited BLOCKS: t2 with the largest file the program may write limited
+# to BLOCKS of 1024 bytes (ulimit -f), as on a nearly full disk or quota;
+# OUT, ERR and RC as after t2.
+t2_limited() {
+  local blocks=$1 d
+  shift
+  d=$(mktemp -d "$T2_TMPBASE/t2limit.XXXXXX")
+  (
+    ulimit -f "$blocks"
+    t2 "$@"
+    printf '%s' "$RC" > "$d/rc"
+    printf '%s' "$OUT" > "$d/out"
+    printf '%s' "$ERR" > "$d/err"
+  )
+  RC=$(cat "$d/rc")
+  OUT=$(cat "$d/out"; printf x); OUT=${OUT%x}
+  ERR=$(cat "$d/err"; printf x); ERR=${ERR%x}
+  rm -rf "$d"
+}
+
 t2_pass() { T2_PASS=$((T2_PASS + 1)); }
 t2_fail() {
   T2_FAIL=$((T2_FAIL + 1))
