@@ -196,6 +196,147 @@ char* PutFixed12_7(char* p, double v)
     return p + len;
 }
 
+namespace {
+
+// The lines of the trace: "kv = %f" first, then per layer one line per bin
+// with the bin's number, kiE*bi - kfE*bf and the layer's lattice vector,
+// and per step "%4i scattered %9.6g".
+class SimulTrace {
+  public:
+    explicit SimulTrace(FILE* f) : tb_(f) {}
+
+    bool on() const { return tb_.on(); }
+    void Kv(double kv)
+    {
+        if (!tb_.on())
+            return;
+        char* l = tb_.line();
+        tb_.done(l + std::sprintf(l, "kv = %f\n", kv));
+    }
+    // The lattice vector that ends every line of the layer: made once.
+    void Layer(double tx, double ty, double tz)
+    {
+        if (!tb_.on())
+            return;
+        char* e = tail_;
+        *e++ = ' ';
+        for (double v : {tx, ty, tz}) {
+            *e++ = ' ';
+            e = PutFixed12_7(e, v);
+        }
+        *e++ = '\n';
+        ntail_ = static_cast<size_t>(e - tail_);
+    }
+    void Bin(size_t k, double px, double py, double pz)
+    {
+        if (!tb_.on())
+            return;
+        char* e = PutUnsigned(tb_.line(), k, 3);
+        for (double v : {px, py, pz}) {
+            *e++ = ' ';
+            e = PutFixed12_7(e, v);
+        }
+        std::memcpy(e, tail_, ntail_);
+        tb_.done(e + ntail_);
+    }
+    void Step(int iMC, double scattered)
+    {
+        if (!tb_.on())
+            return;
+        char* l = tb_.line();
+        tb_.done(l + std::sprintf(l, "%4i scattered %9.6g\n", iMC, scattered));
+    }
+    void Finish() { tb_.finish(); }
+
+  private:
+    TraceBuffer tb_;
+    char tail_[4 * 330];
+    size_t ntail_ = 0;
+};
+
+// The file "simul" without its scans: coordinates and r parameters.
+COld SimulHead(const SimulateTaksAnswers& P)
+{
+    COld f;
+    f.name = "simul";
+    f.xco = CCoord("kfx", "");
+    f.yco = CCoord("cnts", "");
+    f.ZCo = {CCoord("kfx", "")};
+    f.RPar = {CParam("totMC", "", static_cast<double>(P.nMC) * P.nL),
+              CParam("mosa-x", "", P.mosa[0]),
+              CParam("mosa-y", "", P.mosa[1]),
+              CParam("mosa-z", "", P.mosa[2]),
+              CParam("diverg-x", "", P.dx),
+              CParam("diverg-y", "", P.dy),
+              CParam("speed", "m/s", P.vel),
+              CParam("spread-x", "", P.sx),
+              CParam("spread-y", "", P.sy)};
+    return f;
+}
+
+// The bins, row by row of the nY vertical angles (0 to wY), each row nX
+// horizontal angles (-wX to wX), into bins (room made for them).
+void MakeBins(const SimulateTaksAnswers& P, long long nX, long long nY, std::vector<SimulOut>* bins)
+{
+    for (long long jY = 0; jY < nY; ++jY)
+        for (long long jX = 0; jX < nX; ++jX) {
+            const double ax = nX >= 2 ? -P.wX + 2 * P.wX * jX / (nX - 1) : 0;
+            const double ay = nY >= 2 ? jY * P.wY / (nY - 1) : 0;
+            bins->emplace_back(ax, ay, 0);
+        }
+}
+
+// One mosaic layer of a step: its draws (aix, aiy, tx, ty, in this order),
+// and for every bin its trace line and weight, added with the weight wgt to
+// the bin's count and to *scattered.
+void ScatterLayer(const SimulateTaksAnswers& P, double kv, double wgt, std::vector<SimulOut>* bins,
+                  double* scattered, SimulTrace* trace)
+{
+    const double c = kSimulCos, s = kSimulSin;
+    const double aix = NRNG::uniform(-P.dx, P.dx);
+    const double aiy = NRNG::uniform(-P.dy, P.dy);
+    const double aiz = std::sqrt(1 - aix * aix - aiy * aiy);
+    const double bix = c * aix + s * aiz, biy = aiy, biz = -s * aix + c * aiz;
+    const double tx = NRNG::gaussian(1, 4) * (P.sx * kT);
+    const double ty = NRNG::gaussian(1, 4) * (P.sy * kT);
+    const double tz = std::sqrt(kT2 - tx * tx - ty * ty);
+    const double bkv = bix * kv;
+    const double m0 = P.mosa[0], m1 = P.mosa[1], m2 = P.mosa[2];
+    trace->Layer(tx, ty, tz);
+    for (size_t k = 0; k < bins->size(); ++k) {
+        SimulOut& b = (*bins)[k];
+        const double kiE = std::sqrt(bkv * bkv + b.kfE * b.kfE + 2 * b.bfx * kv) - bkv;
+        const double px = kiE * bix - b.kfE * b.bfx;
+        const double py = kiE * biy - b.kfE * b.bfy;
+        const double pz = kiE * biz - b.kfE * b.bfz;
+        trace->Bin(k, px, py, pz);
+        const double trans = BlockWeight(m0, px - tx) * BlockWeight(m1, py - ty) * BlockWeight(m2, pz - tz);
+        b.count += wgt * trans;
+        *scattered += wgt * trans;
+    }
+}
+
+// The scans of the file: one per row of bins, z the row's vertical sine,
+// the points (afx, count) of its bins. False when memory is short.
+bool ScansOf(const std::vector<SimulOut>& bins, long long nX, long long nY, COld* f)
+{
+    try {
+        f->VS.reserve(static_cast<size_t>(nY));
+        for (long long j = 0; j < nY; ++j) {
+            CScan sc;
+            sc.z = {bins[j * nX].afy};
+            for (long long i = 0; i < nX; ++i)
+                sc.push_back(bins[j * nX + i].afx, bins[j * nX + i].count);
+            f->VS.push_back(std::move(sc));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
 {
     // Without x or without y angles there are no bins and no scans. The
@@ -214,105 +355,25 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
         std::printf("! not enough memory for %d x %d outgoing directions\n", P.nX, P.nY);
         return -1;
     }
-    TraceBuffer tb(trace);
-
+    SimulTrace tr(trace);
     const double kv = P.vel * kKvPerSpeed;
-    if (tb.on()) {
-        char* l = tb.line();
-        tb.done(l + std::sprintf(l, "kv = %f\n", kv));
-    }
+    tr.Kv(kv);
+    COld f = SimulHead(P);
+    MakeBins(P, nX, nY, &bins);
 
-    COld f;
-    f.name = "simul";
-    f.xco = CCoord("kfx", "");
-    f.yco = CCoord("cnts", "");
-    f.ZCo = {CCoord("kfx", "")};
-    f.RPar = {CParam("totMC", "", static_cast<double>(P.nMC) * P.nL),
-              CParam("mosa-x", "", P.mosa[0]),
-              CParam("mosa-y", "", P.mosa[1]),
-              CParam("mosa-z", "", P.mosa[2]),
-              CParam("diverg-x", "", P.dx),
-              CParam("diverg-y", "", P.dy),
-              CParam("speed", "m/s", P.vel),
-              CParam("spread-x", "", P.sx),
-              CParam("spread-y", "", P.sy)};
-
-    for (long long jY = 0; jY < nY; ++jY)
-        for (long long jX = 0; jX < nX; ++jX) {
-            const double ax = nX >= 2 ? -P.wX + 2 * P.wX * jX / (nX - 1) : 0;
-            const double ay = nY >= 2 ? jY * P.wY / (nY - 1) : 0;
-            bins.emplace_back(ax, ay, 0);
-        }
-
-    const double c = kSimulCos, s = kSimulSin;
-    const double m0 = P.mosa[0], m1 = P.mosa[1], m2 = P.mosa[2];
     for (int iMC = 0; iMC < P.nMC; ++iMC) {
         double scattered = 0;
         const double wgt = 1.0 / P.nMC / P.nL;
         // A layer draws its incoming direction and lattice vector also
         // without bins to scatter into, so that the generator's state after
         // a run depends on its steps and layers only.
-        for (int iL = 0; iL < P.nL; ++iL) {
-            // The draws in this order: aix, aiy, tx, ty.
-            const double aix = NRNG::uniform(-P.dx, P.dx);
-            const double aiy = NRNG::uniform(-P.dy, P.dy);
-            const double aiz = std::sqrt(1 - aix * aix - aiy * aiy);
-            const double bix = c * aix + s * aiz, biy = aiy, biz = -s * aix + c * aiz;
-            const double tx = NRNG::gaussian(1, 4) * (P.sx * kT);
-            const double ty = NRNG::gaussian(1, 4) * (P.sy * kT);
-            const double tz = std::sqrt(kT2 - tx * tx - ty * ty);
-            const double bkv = bix * kv;
-            // The lattice vector ends every line of this layer: made once.
-            char tail[4 * 330];
-            size_t ntail = 0;
-            if (tb.on()) {
-                char* e = tail;
-                *e++ = ' ';
-                for (double v : {tx, ty, tz}) {
-                    *e++ = ' ';
-                    e = PutFixed12_7(e, v);
-                }
-                *e++ = '\n';
-                ntail = static_cast<size_t>(e - tail);
-            }
-            for (size_t k = 0; k < bins.size(); ++k) {
-                SimulOut& b = bins[k];
-                const double kiE = std::sqrt(bkv * bkv + b.kfE * b.kfE + 2 * b.bfx * kv) - bkv;
-                const double px = kiE * bix - b.kfE * b.bfx;
-                const double py = kiE * biy - b.kfE * b.bfy;
-                const double pz = kiE * biz - b.kfE * b.bfz;
-                if (tb.on()) {
-                    char* e = PutUnsigned(tb.line(), k, 3);
-                    for (double v : {px, py, pz}) {
-                        *e++ = ' ';
-                        e = PutFixed12_7(e, v);
-                    }
-                    std::memcpy(e, tail, ntail);
-                    tb.done(e + ntail);
-                }
-                const double trans =
-                    BlockWeight(m0, px - tx) * BlockWeight(m1, py - ty) * BlockWeight(m2, pz - tz);
-                b.count += wgt * trans;
-                scattered += wgt * trans;
-            }
-        }
-        if (tb.on()) {
-            char* l = tb.line();
-            tb.done(l + std::sprintf(l, "%4i scattered %9.6g\n", iMC, scattered));
-        }
+        for (int iL = 0; iL < P.nL; ++iL)
+            ScatterLayer(P, kv, wgt, &bins, &scattered, &tr);
+        tr.Step(iMC, scattered);
     }
-    tb.finish();
+    tr.Finish();
 
-    try {
-        f.VS.reserve(static_cast<size_t>(nY));
-        for (long long j = 0; j < nY; ++j) {
-            CScan sc;
-            sc.z = {bins[j * nX].afy};
-            for (long long i = 0; i < nX; ++i)
-                sc.push_back(bins[j * nX + i].afx, bins[j * nX + i].count);
-            f.VS.push_back(std::move(sc));
-        }
-    } catch (const std::bad_alloc&) {
+    if (!ScansOf(bins, nX, nY, &f)) {
         std::printf("! not enough memory for %d x %d outgoing directions\n", P.nX, P.nY);
         return -1;
     }
