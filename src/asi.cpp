@@ -34,7 +34,7 @@ namespace gar_detail {
 
 std::string read_answer(const std::string& prompt, int flags)
 {
-    return (flags & 4) ? NRead::readwd(prompt) : NRead::readln(prompt);
+    return (flags & kAskWord) ? NRead::readwd(prompt) : NRead::readln(prompt);
 }
 
 void print_no_default()
@@ -167,57 +167,57 @@ bool dask_lim_check(const void* value, const void* args)
 
 int iask(const std::string& quest, int flags, int def)
 {
-    return myask<int>(quest, flags | 4, def, iask_helptext, iask_decode, nullptr, nullptr);
+    return myask<int>(quest, flags | kAskWord, def, iask_helptext, iask_decode, nullptr, nullptr);
 }
-int iask(const std::string& quest, int def) { return iask(quest, 1, def); }
-int iask(const std::string& quest) { return iask(quest, 0, 0); }
+int iask(const std::string& quest, int def) { return iask(quest, kAskDefault, def); }
+int iask(const std::string& quest) { return iask(quest, kAskNoDefault, 0); }
 
 int iask_lim(const std::string& quest, int flags, int def, const CLimits& lim)
 {
     const VConstraints VC{CConstraints(iask_lim_check, &lim, "value must be within limits " + lim.str())};
     return myask<int>(quest, flags, def, iask_helptext, iask_decode, nullptr, &VC);
 }
-int iask_lim(const std::string& quest, int def, const CLimits& lim) { return iask_lim(quest, 1, def, lim); }
-int iask_lim(const std::string& quest, const CLimits& lim) { return iask_lim(quest, 0, 0, lim); }
+int iask_lim(const std::string& quest, int def, const CLimits& lim) { return iask_lim(quest, kAskDefault, def, lim); }
+int iask_lim(const std::string& quest, const CLimits& lim) { return iask_lim(quest, kAskNoDefault, 0, lim); }
 
 double dask(const std::string& quest, int flags, double def)
 {
-    return myask<double>(quest, flags | 4, def, dask_helptext, dask_decode, nullptr, nullptr);
+    return myask<double>(quest, flags | kAskWord, def, dask_helptext, dask_decode, nullptr, nullptr);
 }
-double dask(const std::string& quest, double def) { return dask(quest, 1, def); }
-double dask(const std::string& quest) { return dask(quest, 0, 0.); }
+double dask(const std::string& quest, double def) { return dask(quest, kAskDefault, def); }
+double dask(const std::string& quest) { return dask(quest, kAskNoDefault, 0.); }
 
 double dask_rge(const std::string& quest, int flags, double def, const CRange& rge)
 {
     const VConstraints VC{CConstraints(dask_lim_check, &rge, "value must be in range " + rge.str())};
     return myask<double>(quest, flags, def, dask_helptext, dask_decode, nullptr, &VC);
 }
-double dask_rge(const std::string& quest, double def, const CRange& rge) { return dask_rge(quest, 1, def, rge); }
-double dask_rge(const std::string& quest, const CRange& rge) { return dask_rge(quest, 0, 0., rge); }
+double dask_rge(const std::string& quest, double def, const CRange& rge) { return dask_rge(quest, kAskDefault, def, rge); }
+double dask_rge(const std::string& quest, const CRange& rge) { return dask_rge(quest, kAskNoDefault, 0., rge); }
 
 std::string sask(const std::string& quest, int flags, const std::string& def)
 {
     return myask<std::string>(quest, flags, def, sask_helptext, sask_decode, nullptr, nullptr);
 }
-std::string sask(const std::string& quest, const std::string& def) { return sask(quest, 1, def); }
-std::string sask(const std::string& quest) { return sask(quest, 0, std::string()); }
+std::string sask(const std::string& quest, const std::string& def) { return sask(quest, kAskDefault, def); }
+std::string sask(const std::string& quest) { return sask(quest, kAskNoDefault, std::string()); }
 
 std::string wask(const std::string& quest, int flags, const std::string& def)
 {
-    return myask<std::string>(quest, flags | 4, def, sask_helptext, sask_decode, nullptr, nullptr);
+    return myask<std::string>(quest, flags | kAskWord, def, sask_helptext, sask_decode, nullptr, nullptr);
 }
-std::string wask(const std::string& quest, const std::string& def) { return wask(quest, 1, def); }
-std::string wask(const std::string& quest) { return wask(quest, 0, std::string()); }
+std::string wask(const std::string& quest, const std::string& def) { return wask(quest, kAskDefault, def); }
+std::string wask(const std::string& quest) { return wask(quest, kAskNoDefault, std::string()); }
 
 char cask(const std::string& quest, int flags, char def)
 {
-    return myask<char>(quest, flags | 4, def, cask_helptext, cask_decode, nullptr, nullptr);
+    return myask<char>(quest, flags | kAskWord, def, cask_helptext, cask_decode, nullptr, nullptr);
 }
-char cask(const std::string& quest, char def) { return cask(quest, 1, def); }
+char cask(const std::string& quest, char def) { return cask(quest, kAskDefault, def); }
 
 bool bask(const std::string& quest, int flags, bool def)
 {
-    return myask<bool>(quest, flags | 4, def, bask_helptext, bask_decode, nullptr, nullptr);
+    return myask<bool>(quest, flags | kAskWord, def, bask_helptext, bask_decode, nullptr, nullptr);
 }
-bool bask(const std::string& quest, bool def) { return bask(quest, 1, def); }
-bool bask(const std::string& quest) { return bask(quest, 0, false); }
+bool bask(const std::string& quest, bool def) { return bask(quest, kAskDefault, def); }
+bool bask(const std::string& quest) { return bask(quest, kAskNoDefault, false); }

@@ -3,10 +3,10 @@
 //
 // Each function shows quest (with " [default] ? " when a default is in
 // force, else one blank), reads the answer through the input channel and
-// asks again until it is acceptable. The forms with flags take the flag bits
-// of myask (1 default given, 2 default not shown; word questions add 4
-// themselves); the forms without flags pass 1 when they take a default and 0
-// otherwise. Word questions (iask, dask, wask, cask, bask) take one word of
+// asks again until it is acceptable. The forms with flags take the flags of
+// myask (kAskDefault, kAskHidden; word questions add kAskWord themselves);
+// the forms without flags pass kAskDefault when they take a default and
+// kAskNoDefault otherwise. Word questions (iask, dask, wask, cask, bask) take one word of
 // the pending input, line questions (iask_lim, dask_rge, sask) the rest of
 // the line.
 #pragma once

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "gar.h"
+
 // The name and unit of a physical quantity. A coordinate whose name is
 // empty counts as undefined; the unit may be empty.
 class CCoord {
@@ -36,8 +38,8 @@ class CCoord {
     bool operator==(const CCoord& o) const { return name == o.name && unit == o.unit; }
     bool operator!=(const CCoord& o) const { return !(*this == o); }
 
-    // Asks a coordinate "name (unit)" (the rest of the line); defflag 1 means
-    // def is offered as default. Assigns the answer to *this, returns a copy.
+    // Asks a coordinate "name (unit)" (the rest of the line); with defflag
+    // kAskDefault, def is offered as default (kAskNoDefault: none). Assigns the answer to *this, returns a copy.
     CCoord Ask(const char* quest, int defflag, const CCoord& def);
 };
 

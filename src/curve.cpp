@@ -116,7 +116,7 @@ GetParAnswers GetPar_answers;
 bool AskExpression(const char* quest, std::string* text, CTree* T)
 {
     // The default, hidden, is the empty text.
-    *text = sask(quest, 3, "");
+    *text = sask(quest, kAskDefault | kAskHidden, "");
     if (text->empty())
         return false;
     return parse_expression(*text, T);

@@ -581,7 +581,7 @@ void Multiask()
         CConstraints(iask_lim_check, &nonneg, "value must be within limits " + nonneg.str())};
     const int def = maxpoints > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(maxpoints);
     maxpoints = static_cast<unsigned>(
-        myask<int>("Max # points in plot", 1 | 4, def, iask_helptext, iask_decode, nullptr, &vc));
+        myask<int>("Max # points in plot", kAskDefault | kAskWord, def, iask_helptext, iask_decode, nullptr, &vc));
     X.force = bask("Force x points into frame", X.force);
     Y.force = bask("Force y points into frame", Y.force);
 }

@@ -172,7 +172,7 @@ void EditCoord(const std::string& which)
         return;
     }
     CCoord nc;
-    nc.Ask((which + " coordinate").c_str(), 0, CCoord());
+    nc.Ask((which + " coordinate").c_str(), kAskNoDefault, CCoord());
 
     // The copies are duplicates of their sources, on-disk mark included.
     NOlm::OperateEle(
@@ -267,7 +267,7 @@ void print_rpar_table(const RparTable& t)
 void add_rpar()
 {
     CCoord nc;
-    nc.Ask("New parameter", 0, CCoord());
+    nc.Ask("New parameter", kAskNoDefault, CCoord());
     const double v = dask("Value");
     NOlm::IterateEle add;
     while (CEle* e = add()) {
@@ -323,7 +323,7 @@ bool ask_rpar_edit(const RparTable& t)
 {
     IndexSet sel;
     for (;;) {
-        const std::string ans = wask("Modify r-pars (h=help) ?", 1 | 2, "q");
+        const std::string ans = wask("Modify r-pars (h=help) ?", kAskDefault | kAskHidden, "q");
         if (ans == "h") {
             std::printf("Enter either list of r-par numbers or a:add\n");
             continue;

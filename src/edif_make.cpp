@@ -233,10 +233,10 @@ bool read_row(const std::string& text, unsigned ncol, std::vector<double>* V, co
 void ask_names(ReadInRun* r)
 {
     r->name = ask_file_name("Save as", last.fnam);
-    last.xco.Ask("x", 1, last.xco);
-    last.yco.Ask("y", 1, last.yco);
+    last.xco.Ask("x", kAskDefault, last.xco);
+    last.yco.Ask("y", kAskDefault, last.yco);
     std::printf("if there is only one scan, answer \"\\\" to the following:\n");
-    last.zco.Ask("z", 1, last.zco);
+    last.zco.Ask("z", kAskDefault, last.zco);
     r->withz = last.zco.defined();
 }
 

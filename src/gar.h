@@ -5,11 +5,10 @@
 // of the value's type, and asks again, with a help text, until the answer
 // decodes and satisfies every constraint. An empty answer takes the default.
 //
-// Flags of a question (bitwise or):
-//   1  a default value is given
-//   2  the default is not shown in the prompt (still taken, still named in
-//      the help message)
-//   4  the answer is one word (NRead::readwd); else the rest of the line
+// Flags of a question (bitwise or), named below: kAskDefault, a default
+// value is given; kAskHidden, the default is not shown in the prompt (still
+// taken, still named in the help message); kAskWord, the answer is one
+// word (NRead::readwd), else the rest of the line; kAskNoDefault, none.
 //
 // A decoder gets the answer text exactly as read, a pointer to the value to
 // fill in and the opaque pointer AP that myask passes through unchanged. It
@@ -22,6 +21,12 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+// The flags of a question.
+inline constexpr int kAskNoDefault = 0;
+inline constexpr int kAskDefault = 1;
+inline constexpr int kAskHidden = 2;
+inline constexpr int kAskWord = 4;
 
 // The opaque extra argument of a decoder (the list decoder gets its limits).
 typedef void CAskPars;
@@ -97,18 +102,18 @@ template <class T> bool satisfies(const T& v, const VConstraints* VC, bool repor
 } // namespace gar_detail
 
 // Asks quest until an acceptable answer is read and returns it. defval is
-// ignored unless flag 1 is set; a default that fails a constraint counts as
+// ignored unless kAskDefault is set; a default that fails a constraint counts as
 // no default (neither shown nor taken). T is deduced from defval alone.
 template <class T>
 T myask(const std::string& quest, int flags, const T& defval, const std::string& helptext,
         std::type_identity_t<TDecoder<T>> decode, const CAskPars* AP, const VConstraints* VC)
 {
-    const bool with_default = (flags & 1) && gar_detail::satisfies(defval, VC, false);
+    const bool with_default = (flags & kAskDefault) && gar_detail::satisfies(defval, VC, false);
     std::string dtext;
     if (with_default)
         dtext = gar_detail::text_of(defval);
     const std::string prompt =
-        (with_default && !(flags & 2)) ? quest + " [" + dtext + "] ? " : quest + " ";
+        (with_default && !(flags & kAskHidden)) ? quest + " [" + dtext + "] ? " : quest + " ";
     const std::string* dshown = with_default ? &dtext : nullptr;
 
     T value = defval;

@@ -333,6 +333,6 @@ char IndexDialog::decode(const char* resp, std::string* rval, const CAskPars* AP
 std::string index_ask(const std::string& quest, std::string def, unsigned p0, unsigned pn)
 {
     const std::pair<unsigned, unsigned> lim(p0, pn);
-    return myask<std::string>(quest, 4 | (def.empty() ? 0 : 1), def, IndexDialog::helptext, IndexDialog::decode,
+    return myask<std::string>(quest, kAskWord | (def.empty() ? kAskNoDefault : kAskDefault), def, IndexDialog::helptext, IndexDialog::decode,
                               &lim, nullptr);
 }

@@ -357,7 +357,7 @@ CList CList::Ask(const char* quest, bool defflag, const CList& def, const CLimit
 {
     const CLimits L = lims;
     const VConstraints VC{CConstraints(list_lim_check, &L, "list values must be within limits " + L.str())};
-    *this = myask<CList>(quest, (defflag ? 1 : 0) | 4, def, helptext, ListDecode, &L, &VC);
+    *this = myask<CList>(quest, (defflag ? kAskDefault : kAskNoDefault) | kAskWord, def, helptext, ListDecode, &L, &VC);
     return *this;
 }
 

@@ -348,8 +348,8 @@ void IntXY()
     a.icoly = iask("y from column", a.icoly);
     if (a.icoly < 0)
         return;
-    a.xco.Ask("x coordinate", 1, a.xco);
-    a.yco.Ask("y coordinate", 1, a.yco);
+    a.xco.Ask("x coordinate", kAskDefault, a.xco);
+    a.yco.Ask("y coordinate", kAskDefault, a.yco);
 
     const unsigned cx = static_cast<unsigned>(a.icolx), cy = static_cast<unsigned>(a.icoly);
     NOlm::OperateD(

@@ -260,7 +260,7 @@ template <class T> std::string CRangeT<T>::str() const
 
 template <class T> CRangeT<T> CRangeT<T>::Ask(const char* quest, bool defflag, const CRangeT& def)
 {
-    *this = myask<CRangeT>(quest, defflag ? 1 : 0, def, helptext, RangeDecode, nullptr, nullptr);
+    *this = myask<CRangeT>(quest, defflag ? kAskDefault : kAskNoDefault, def, helptext, RangeDecode, nullptr, nullptr);
     return *this;
 }
 

@@ -152,13 +152,13 @@ TEST(AsiDecode, TextsCharactersBooleans)
 TEST(AsiAsk, IntegerWithDefault)
 {
     std::string out;
-    EXPECT_EQ(asked("\n", &out, [] { return iask("Number of scans", 1, 5); }), 5);
+    EXPECT_EQ(asked("\n", &out, [] { return iask("Number of scans", kAskDefault, 5); }), 5);
     EXPECT_EQ(out, "Number of scans [5] ? ");
 
     EXPECT_EQ(asked("2e1\n", &out, [] { return iask("Number of scans", 5); }), 20);
     EXPECT_EQ(out, "Number of scans [5] ? ");
 
-    EXPECT_EQ(asked("x\n\n", &out, [] { return iask("Number of scans", 1, 5); }), 5);
+    EXPECT_EQ(asked("x\n\n", &out, [] { return iask("Number of scans", kAskDefault, 5); }), 5);
     EXPECT_EQ(out, "Number of scans [5] ? " + int_help_def("5") + "Number of scans [5] ? ");
 
     // Too large for an int: refused like any unreadable answer.
@@ -179,11 +179,11 @@ TEST(AsiAsk, NoDefault)
 TEST(AsiAsk, HiddenDefault)
 {
     std::string out;
-    EXPECT_EQ(asked("\n", &out, [] { return iask("n", 3, 8); }), 8);
+    EXPECT_EQ(asked("\n", &out, [] { return iask("n", kAskDefault | kAskHidden, 8); }), 8);
     EXPECT_EQ(out, "n ");
 
     // The help message still names it.
-    EXPECT_EQ(asked("q\n\n", &out, [] { return iask("n", 3, 8); }), 8);
+    EXPECT_EQ(asked("q\n\n", &out, [] { return iask("n", kAskDefault | kAskHidden, 8); }), 8);
     EXPECT_EQ(out, "n " + int_help_def("8") + "n ");
 }
 
@@ -308,7 +308,7 @@ TEST(AsiConstraint, EveryFailingConstraintIsReported)
 
     std::string out;
     EXPECT_EQ(asked("-3\n-2\n3\n4\n", &out,
-                    [&] { return myask<int>("k", 0, 0, iask_helptext, iask_decode, nullptr, &VC); }),
+                    [&] { return myask<int>("k", kAskNoDefault, 0, iask_helptext, iask_decode, nullptr, &VC); }),
               4);
     EXPECT_EQ(out, "k -> constraint: positive\n-> constraint: even\n"
                    "k -> constraint: positive\n"
@@ -324,7 +324,7 @@ TEST(AsiTemplate, PassesArgumentsAndShowsTypesByTheirText)
     static const int marker = 42;
     std::string out;
     const int v = asked("go\n", &out, [] {
-        return myask<int>("q", 0, 0, "x",
+        return myask<int>("q", kAskNoDefault, 0, "x",
                           [](const char*, int* r, const CAskPars* ap) {
                               *r = *static_cast<const int*>(ap);
                               return 'v';
@@ -336,11 +336,11 @@ TEST(AsiTemplate, PassesArgumentsAndShowsTypesByTheirText)
     // A type with a text form of its own shows it as the default; the
     // answer is the rest of the line.
     const CRange r = asked("\n", &out, [] {
-        return myask("Range", 1, CRange(0., 1.5), CRange::helptext, RangeDecode, nullptr, nullptr);
+        return myask("Range", kAskDefault, CRange(0., 1.5), CRange::helptext, RangeDecode, nullptr, nullptr);
     });
     EXPECT_EQ(r.str(), "(0 1.5)");
     EXPECT_EQ(out, "Range [(0 1.5)] ? ");
-    EXPECT_EQ(asked("2 3\n", &out, [] { return myask("Range", 0, CRange(), CRange::helptext, RangeDecode, nullptr, nullptr); })
+    EXPECT_EQ(asked("2 3\n", &out, [] { return myask("Range", kAskNoDefault, CRange(), CRange::helptext, RangeDecode, nullptr, nullptr); })
                   .str(),
               "(2 3)");
 }

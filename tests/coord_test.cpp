@@ -112,8 +112,8 @@ TEST(CoordTest, AskRefusesBareNameAndTakesDefault)
 {
     CCoord c, got, dflt;
     const std::string out = support::Dialogue("energy\nenergy (meV)\n\n", [&] {
-                                got = c.Ask("x coordinate", 1, CCoord("t", "s"));
-                                dflt = CCoord().Ask("y coordinate", 1, CCoord("cts", ""));
+                                got = c.Ask("x coordinate", kAskDefault, CCoord("t", "s"));
+                                dflt = CCoord().Ask("y coordinate", kAskDefault, CCoord("cts", ""));
                             }).out;
     EXPECT_EQ(got, CCoord("energy", "meV"));
     EXPECT_EQ(c, got);
@@ -142,7 +142,7 @@ TEST(CoordTest, DecodeRefusesControlCharacters)
 TEST(CoordTest, AskAsksAgainAfterAControlCharacter)
 {
     CCoord got;
-    const std::string out = support::Dialogue("x (u\tv)\nx (u v)\n", [&] { got.Ask("x coordinate", 0, CCoord()); }).out;
+    const std::string out = support::Dialogue("x (u\tv)\nx (u v)\n", [&] { got.Ask("x coordinate", kAskNoDefault, CCoord()); }).out;
     EXPECT_EQ(got, CCoord("x", "u v"));
     EXPECT_NE(out.find(std::string(CCoord::control_message) + "-> please enter a coordinate: <name> (<unit>)"),
               std::string::npos)
