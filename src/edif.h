@@ -34,32 +34,31 @@ void MakeGrid();
 void ReadTab(bool multiblock, bool fromscript);
 void ReadIn();
 
-// The answers these dialogues remember for the whole run and offer as the
-// next defaults; "= {}" gives the values of the start of the run.
-struct MakeGridAnswers {
-    int ni = 1;        // points per scan
-    int nj = 1;        // number of scans
-    std::string fnam;  // the proposed file name, rebuilt on each run
+// The answers the dialogues of edif_make.cpp remember for the whole run and
+// offer as the next defaults; ResetAnswers gives those of the start of a run.
+struct MakeAnswers {
+    // fm
+    int ni = 1;              // "Number of points per scan"
+    int nj = 1;              // "Number of scans"
+    std::string grid_name;   // the default of "Save as", rebuilt on each run
+    // fts, ftts
+    std::string script;      // "Script"
+    // fr
+    CCoord xco, yco, zco;    // "x", "y", "z"
+    std::string save_as;     // the default of "Save as" (never changed)
+    int mInpX = -1;          // the x input mode ("Option", 0..5); -1: no default
+    int mInpY_in = -1;       // the y input mode ("Option", 0..3); -1: no default
+    int mInpZ = 0;           // the z input mode ("Option", 0..2)
+    int imcx = 0;            // "x from column #"
+    int imcy = 0;            // "y from column #"
+    int imcz = 0;            // "z0 from column"
+    int imcy_delta = 0;      // "step in number of y column"
+    int imcy_last = 0;       // "last y column"
+    CGrid ygrid;             // the grid of regular y values (the grid dialogue "y")
 };
-extern MakeGridAnswers makegrid_answers;
+extern MakeAnswers make_answers;
 
-struct ReadTabAnswers {
-    std::string script;  // the last script command of fts, ftts
-};
-extern ReadTabAnswers readtab_answers;
-
-struct ReadInAnswers {
-    CCoord xco, yco, zco;   // the coordinates last entered
-    std::string fnam;       // default of "Save as" (never changed)
-    int mInpX = -1;         // x input mode 0..5; -1: no default
-    int mInpY_in = -1;      // y input mode 0..3; -1: no default
-    int mInpZ = 0;          // z input mode 0..2
-    int imcx = 0, imcy = 0, imcz = 0;   // columns of x, y and z in rows
-    int imcy_delta = 0;     // step of the y column from scan to scan
-    int imcy_last = 0;      // the last y column
-    CGrid ygrid;            // the last grid asked for regular y values
-};
-extern ReadInAnswers readin_answers;
+inline void ResetAnswers() { make_answers = {}; }
 
 // Save and export dialogue (fs "y08", fsa "a01", fe1 "csv", fe2 "tab").
 // Each file is written beside its target and replaces it only when

@@ -12,16 +12,47 @@
 
 #include <string>
 
+#include "coord.h"
+
 namespace NOperate {
 
-// The answers the handlers remember as the next defaults, for the whole
-// run: the expression of md and mr (one for both) and the condition of dp
-// and dy.
+// The answers the dialogues of opr.cpp remember for the whole run and offer
+// as the next defaults.
 struct OprAnswers {
-    std::string select; // every answer to "Delete" or "Retain"
-    std::string show;   // every answer to "Show if"; "1" for an empty one
+    std::string select; // md, mr: "Delete" or "Retain" (one for both)
+    std::string show;   // dp, dy: "Show if"; "1" for an empty one
 };
 extern OprAnswers opr_answers;
+
+// The answers of the dialogues of opr_reduce.cpp.
+struct ReduceAnswers {
+    // oixy
+    int icolx = 0;      // "x from column"
+    int icoly = 1;      // "y from column"
+    CCoord xco, yco;    // "x coordinate", "y coordinate"
+    // oio
+    int mod = 0;        // "Choice": the property, 0..26
+    int iarg2 = 0;      // "channel number" of property 2
+    double arg2 = 0.0;  // "second argument": the fraction of property 11
+};
+extern ReduceAnswers reduce_answers;
+
+// The answers of the dialogue of opr_correl.cpp (occ).
+struct CorrelAnswers {
+    int modeFile = 0;     // "Option"
+    int modeIgnore = 0;   // "Ignore (0:nothing 1:equal yI 2: below yI": 0 nothing, 1 equal, 2 below
+    double yIgnore = 0.0; // "yI (ignore when equal/below)"
+    int k1 = -1;          // "second file"; no default while negative
+};
+extern CorrelAnswers correl_answers;
+
+// Puts every struct above back to the start of a run.
+inline void ResetAnswers()
+{
+    opr_answers = {};
+    reduce_answers = {};
+    correl_answers = {};
+}
 
 // ox, oy, oz<n>: llabel is the word without its "o" ("x", "y", "z2").
 // Asks "Function ?" and replaces the x values (as an explicit grid), the y
@@ -79,12 +110,6 @@ void Integral();
 // y[icoly]). A file without z coordinates: "no z in file %i\n", skipped. A
 // scan too short: "not enough columns in scan %i" and the command ends.
 void IntXY();
-struct IntXYAnswers {
-    int icolx = 0;
-    int icoly = 1;
-    CCoord xco, yco;
-};
-extern IntXYAnswers IntXY_answers;
 
 // oevv: each selected data file whose n scans hold n points each is read as
 // the symmetric matrix M(i, j) = y[i] of scan j (diagonal and lower triangle)
@@ -112,13 +137,6 @@ void Eigen();
 // or less and a negative second file end silently, after the new selection
 // has begun.
 void CalcCorrel();
-struct CalcCorrelAnswers {
-    int modeFile = 0;     // the option
-    int modeIgnore = 0;   // 0 nothing, 1 values equal to yIgnore, 2 below
-    double yIgnore = 0.0;
-    int k1 = -1;          // the second file; no default while negative
-};
-extern CalcCorrelAnswers CalcCorrel_answers;
 
 // ocd: for every ordered pair of scans of a file, the correlation
 // coefficient of their y values and, per point, the coefficient without that
@@ -144,15 +162,8 @@ void CalcAvgeDiff();
 // added.
 namespace NIntOld {
 
-struct OprAnswers {
-    int mod = 0;        // the property, 0..26
-    int iarg2 = 0;      // point number of property 2
-    double arg2 = 0.0;  // fraction of property 11
-};
-extern OprAnswers Opr_answers;
-
 void Opr();
-// The property Opr_answers.mod of the scan S; 0 where the property has no
+// The property NOperate::reduce_answers.mod of the scan S; 0 where the property has no
 // value (an empty scan, x not increasing, no positive weight).
 double Eval(const CScan& S);
 

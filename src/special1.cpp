@@ -16,7 +16,7 @@
 
 namespace NSpecial {
 
-SimulateTaksAnswers SimulateTaks_answers;
+Special1Answers special1_answers;
 
 namespace {
 
@@ -121,7 +121,7 @@ inline double BlockWeight(double m, double qa)
     return m * (f * f);
 }
 
-void AskAll(SimulateTaksAnswers* a)
+void AskAll(Special1Answers* a)
 {
     a->nMC = iask("# Monte-Carlo steps", a->nMC);
     a->nL = iask("# mosaic layers", a->nL);
@@ -196,7 +196,7 @@ char* PutFixed12_7(char* p, double v)
     return p + len;
 }
 
-int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
+int Simulate(const Special1Answers& P, FILE* trace, COld* out)
 {
     // Without x or without y angles there are no bins and no scans. The
     // product of two ints fits in a long long.
@@ -322,7 +322,7 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
 
 void SimulateTaks()
 {
-    SimulateTaksAnswers& a = SimulateTaks_answers;
+    Special1Answers& a = special1_answers;
     do
         AskAll(&a);
     while (iask("ok", 1) == 0);

@@ -659,7 +659,7 @@ TEST_F(EdifTable, ReadTabFromScriptRunsNothingWhenTheShellIsDisabled)
     EXPECT_EQ(out, "Script must write to /ramdisk/tab\nScript [] ? ! shell commands are disabled\n");
     EXPECT_NE(access(mark.c_str(), F_OK), 0);
     EXPECT_TRUE(NOlm::MOM.empty());
-    EXPECT_EQ(NEdif::readtab_answers.script, "touch " + mark);
+    EXPECT_EQ(NEdif::make_answers.script, "touch " + mark);
 }
 
 TEST_F(EdifTable, ReadTabFromScriptReadsTheTable)

@@ -292,8 +292,8 @@ TEST_F(Rdc, RemembersItsAnswers)
 {
     MakeStream({});
     Run("s 2 y y\n");
-    EXPECT_EQ(NR_Stream::Stream_answers.maxsisdef, 2);
-    EXPECT_TRUE(NR_Stream::Stream_answers.heal_dopp_jumps_def);
+    EXPECT_EQ(NR_Stream::stream_answers.maxsisdef, 2);
+    EXPECT_TRUE(NR_Stream::stream_answers.heal_dopp_jumps_def);
     const std::string out = Run("s\n\n\n\n");
     EXPECT_NE(out.find("maximum number of blocks to read (0: read all) [2] ? "), std::string::npos) << out;
     EXPECT_NE(out.find("try to correct dopp pos jumps [y] ? "), std::string::npos) << out;
@@ -302,8 +302,8 @@ TEST_F(Rdc, RemembersItsAnswers)
     EXPECT_EQ(NOlm::MOM[1].P()->lDoc[0], "2 blocks from s.strm, with doppler position correction");
 
     Run("s 0 n n\n");
-    EXPECT_FALSE(NR_Stream::Stream_answers.save_here);
-    EXPECT_FALSE(NR_Stream::Stream_answers.heal_dopp_jumps_def);
+    EXPECT_FALSE(NR_Stream::stream_answers.save_here);
+    EXPECT_FALSE(NR_Stream::stream_answers.heal_dopp_jumps_def);
 }
 
 TEST_F(Rdc, PositionLists)
@@ -425,7 +425,7 @@ TEST_F(Analyse, ListsTheJumps)
     for (const Case& c : cases) {
         const std::string ext = c.cmd == pzo ? ".dopp" : ".chop";
         support::Spit("l" + ext, c.list);
-        NR_Temp::Analyse_answers = {};
+        NR_Stream::ResetAnswers();
         const std::string out = support::Dialogue("l\n" + std::to_string(c.maxtim) + "\n", c.cmd).out;
         const std::string prompts = "analyse data from file (" + ext +
                                     ") maximum number of points to read (0: read all) [0] ? ";
@@ -440,8 +440,8 @@ TEST_F(Analyse, EachRemembersItsOwnLimit)
     support::Dialogue("l\n7\n", NR_Temp::AnalyseDopp);
     const std::string out = support::Dialogue("l\n\n", NR_Temp::AnalyseChop).out;
     EXPECT_NE(out.find("(0: read all) [0] ? "), std::string::npos) << out;
-    EXPECT_EQ(NR_Temp::Analyse_answers.maxtim_dopp, 7);
-    EXPECT_EQ(NR_Temp::Analyse_answers.maxtim_chop, 0);
+    EXPECT_EQ(NR_Stream::stream_answers.maxtim_dopp, 7);
+    EXPECT_EQ(NR_Stream::stream_answers.maxtim_chop, 0);
 }
 
 TEST_F(Analyse, MissingListEndsIt)
