@@ -27,7 +27,7 @@ void EditNumpar();
 CParam* RFind(CEle* e, const CCoord& OneR);
 
 // Making data files (fm, ft/ftt/fts/ftts, fr). The "fts" and "ftts"
-// scripts run only while NCommands::shell_allowed; otherwise the script is
+// scripts run only while mystd::shell_allowed; otherwise the script is
 // asked and remembered, "! shell commands are disabled" is printed and no
 // file is made.
 void MakeGrid();

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "asi.h"
-#include "commands.h"
 #include "coord.h"
 #include "edif.h"
 #include "grid.h"
@@ -530,7 +529,7 @@ void ReadTab(bool multiblock, bool fromscript)
         fname = kScriptTable;
         std::printf("Script must write to %s\n", kScriptTable);
         make_answers.script = wask("Script", make_answers.script);
-        if (!NCommands::shell_allowed) {
+        if (!mystd::shell_allowed) {
             std::printf("! shell commands are disabled\n");
             return;
         }

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "commands.h"
 #include "edif.h"
 #include "grid.h"
 #include "mystd.h"
@@ -653,9 +652,9 @@ TEST_F(EdifTable, ReadTabFromScriptRefusals)
 TEST_F(EdifTable, ReadTabFromScriptRunsNothingWhenTheShellIsDisabled)
 {
     const std::string mark = dir_ / "ran";
-    NCommands::shell_allowed = false;
+    mystd::shell_allowed = false;
     const std::string out = run([] { NEdif::ReadTab(false, true); }, "`touch " + mark + "`\n");
-    NCommands::shell_allowed = true;
+    mystd::shell_allowed = true;
     EXPECT_EQ(out, "Script must write to /ramdisk/tab\nScript [] ? ! shell commands are disabled\n");
     EXPECT_NE(access(mark.c_str(), F_OK), 0);
     EXPECT_TRUE(NOlm::MOM.empty());
