@@ -40,8 +40,8 @@ double RunKmOnce(int fd, int steps)
     std::fflush(stdout);
     const int saved = dup(1);
     dup2(fd, 1);
-    NSpecial::SimulateTaks_answers = {};
-    NSpecial::SimulateTaks_answers.nMC = steps;
+    NSpecial::special1_answers = {};
+    NSpecial::special1_answers.nMC = steps;
     gsl_rng_set(NRNG::r, 0);
     std::istringstream in(std::string(15, '\n'));
     NRead::clear();
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     NRNG::init();
 
     // The simulation alone.
-    NSpecial::SimulateTaksAnswers p;
+    NSpecial::Special1Answers p;
     p.nMC = steps;
     double tBare = 0;
     for (int i = 0; i < repeats; ++i) {

@@ -90,7 +90,7 @@ void show_time(const std::string&)
 void run_shell(const std::string&)
 {
     const std::string sh_cmd = sask("shell command");
-    if (!NCommands::shell_allowed) {
+    if (!mystd::shell_allowed) {
         printf("! shell commands are disabled\n");
         return;
     }
@@ -452,8 +452,6 @@ void Select(const std::string& cmd)
 }  // namespace
 
 namespace NCommands {
-
-bool shell_allowed = true;
 
 const std::vector<Command>& Table() { return kTable; }
 

@@ -59,12 +59,6 @@ std::string Prompt();
 // cleared after every word except a lone "=", "-" and selection words.
 void Turn(std::string cmd);
 
-// Whether the program may run shell commands: "x" and the scripts of "fts"
-// and "ftts". True in the program; when false (a harness that feeds the
-// command loop typed input), they ask what they always ask, then print
-// "! shell commands are disabled" and run nothing.
-extern bool shell_allowed;
-
 // Notes the processor clock from which the word "t" counts.
 void StartClock();
 

@@ -111,8 +111,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 namespace NCurve {
 
-GetParAnswers GetPar_answers;
-
 bool AskExpression(const char* quest, std::string* text, CTree* T)
 {
     // The default, hidden, is the empty text.

@@ -130,12 +130,15 @@ struct CurveUse {
 // message that refuses T (ending in a newline), or an empty text.
 std::string CurveRefusal(const CTree& T, CurveUse* use);
 
-// The remembered answers of ci, offered as the next default; tests reset
-// them with GetPar_answers = {}.
-struct GetParAnswers {
-    CList parsel; // "Save which parameters"
+// The answers the dialogues of curve_par.cpp remember for the whole run and
+// offer as the next defaults.
+struct ParAnswers {
+    CList parsel; // ci: "Save which parameters"
 };
-extern GetParAnswers GetPar_answers;
+extern ParAnswers par_answers;
+
+// Puts par_answers back to the start of a run.
+inline void ResetAnswers() { par_answers = {}; }
 
 // The one fit object: MakeFitting (at start-up) makes it anew; Fitting
 // returns it, made first when start-up has not.

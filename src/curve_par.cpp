@@ -48,6 +48,10 @@ COld ParameterFile(const COlc& fc, unsigned ip)
 
 } // namespace
 
+namespace NCurve {
+ParAnswers par_answers;
+}
+
 // ---------------------------------------------------------------------------
 // ci
 
@@ -61,7 +65,7 @@ void CFitting::GetPar()
     if (maxpar == 0)
         return;
 
-    CList& parsel = NCurve::GetPar_answers.parsel;
+    CList& parsel = NCurve::par_answers.parsel;
     const CList def = parsel;
     parsel.Ask("Save which parameters", def, CLimits(0, static_cast<int>(maxpar)));
 

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "asi.h"
-#include "commands.h"
 #include "coord.h"
 #include "edif.h"
 #include "grid.h"
@@ -28,9 +27,7 @@
 
 namespace NEdif {
 
-MakeGridAnswers makegrid_answers;
-ReadTabAnswers readtab_answers;
-ReadInAnswers readin_answers;
+MakeAnswers make_answers;
 
 } // namespace NEdif
 
@@ -178,9 +175,9 @@ bool read_table(FILE* fd, bool multiblock, COld* d)
 
 // ---------------------------------------------------------------------------
 // The fr dialogue, in steps. Each step that can end the dialogue returns
-// false when it does; its remembered answers live in NEdif::readin_answers.
+// false when it does; its remembered answers live in NEdif::make_answers.
 
-NEdif::ReadInAnswers& last = NEdif::readin_answers;
+NEdif::MakeAnswers& last = NEdif::make_answers;
 
 // What one run of fr has chosen.
 struct ReadInRun {
@@ -232,7 +229,7 @@ bool read_row(const std::string& text, unsigned ncol, std::vector<double>* V, co
 // The name and the coordinates of the new file.
 void ask_names(ReadInRun* r)
 {
-    r->name = ask_file_name("Save as", last.fnam);
+    r->name = ask_file_name("Save as", last.save_as);
     last.xco.Ask("x", kAskDefault, last.xco);
     last.yco.Ask("y", kAskDefault, last.yco);
     std::printf("if there is only one scan, answer \"\\\" to the following:\n");
@@ -479,7 +476,7 @@ namespace NEdif {
 
 void MakeGrid()
 {
-    MakeGridAnswers& M = makegrid_answers;
+    MakeAnswers& M = make_answers;
     const int n = iask("Number of points per scan", M.ni);
     if (n <= 0)
         return;
@@ -496,10 +493,10 @@ void MakeGrid()
     }
     M.ni = n;
     M.nj = m;
-    M.fnam = "grid" + strg(M.ni);
+    M.grid_name = "grid" + strg(M.ni);
     if (M.nj > 1)
-        M.fnam += "x" + strg(M.nj);
-    const std::string name = ask_file_name("Save as", M.fnam);
+        M.grid_name += "x" + strg(M.nj);
+    const std::string name = ask_file_name("Save as", M.grid_name);
 
     try {
         COld d;
@@ -531,12 +528,12 @@ void ReadTab(bool multiblock, bool fromscript)
     if (fromscript) {
         fname = kScriptTable;
         std::printf("Script must write to %s\n", kScriptTable);
-        readtab_answers.script = wask("Script", readtab_answers.script);
-        if (!NCommands::shell_allowed) {
+        make_answers.script = wask("Script", make_answers.script);
+        if (!mystd::shell_allowed) {
             std::printf("! shell commands are disabled\n");
             return;
         }
-        if (!run_table_script(readtab_answers.script))
+        if (!run_table_script(make_answers.script))
             return;
     } else {
         fname = wask("Read tab from file");

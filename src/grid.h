@@ -94,8 +94,10 @@ class CGrid {
     const char* c_str() const;
 
     // The dialogue that builds a grid by hand; changes *this, returns a copy.
-    // Its answers are remembered in grid_answers.
+    // Its answers are remembered in grid_answers (below).
     CGrid Ask(const std::string& vnam, unsigned n_in);
+    // Puts grid_answers back to those of the start of a run.
+    static void ResetAnswers();
 
     // |a-b| < 1e-6*|step|
     static bool eq(double a, double b, double step);
@@ -104,15 +106,18 @@ class CGrid {
     mutable std::string cstr_buf_;
 };
 
-// The answers the grid dialogue (CGrid::Ask) remembers for the whole run and
-// offers as the next defaults; "= {}" gives those of the start of the run.
+// The answers the grid dialogue (CGrid::Ask, grid.cpp) remembers for the
+// whole run and offers as the next defaults; CGrid::ResetAnswers gives those
+// of the start of a run.
 struct GridAnswers {
-    int mod = -1;   // the option; -1: no default the first time
-    int nd = 0;     // number of entries
-    int mod1 = 0;   // the quantity a linear grid computes (0:n 1:start 2:step 3:stop)
-    double dv = 0;  // the value of a constant grid
-    double di = 0;  // first value
-    double dd = 0;  // step
-    double df = 0;  // last value
+    int mod = -1;   // "Option (0:const 1:lin 2:log 3:vector)"; -1: no default the first time
+    int nd = 0;     // "Number of entries"
+    int mod1 = 0;   // "Automatic 0:n 1:start 2:step 3:stop": what a linear grid computes
+    double dv = 0;  // "Value" of a constant grid
+    double di = 0;  // "Grid from"
+    double dd = 0;  // "Step"
+    double df = 0;  // "Up to"
 };
 extern GridAnswers grid_answers;
+
+inline void CGrid::ResetAnswers() { grid_answers = {}; }

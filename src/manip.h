@@ -39,24 +39,55 @@ class CTree;
 
 namespace NManip {
 
-// The answers the point manipulations remember for the whole run and offer
-// as the next defaults; "= {}" gives those of the start of a run.
+// ---------------------------------------------------------------------------
+// Remembered answers: what the dialogues of each file keep for the whole run
+// and offer as the next defaults.
+
+// manip_pts.cpp
 struct PtsAnswers {
-    int mOpt = -1;          // mpd: the option (-1: no default the first time)
-    CList LSel;             // mpd: "Which points"
-    CRange RSel;            // mpd: "Which range"
-    int nblock = 1;         // mpdb: "Block size"
-    std::string groups;     // mpa: "Start groups at points" (empty: no default)
-    CList PSel;             // mpb: "Subscans start at entry numbers"
-    int ng = 40;            // mpgw: "number of groups"
+    // mpd
+    int mOpt = -1;          // "Option" (-1: no default the first time)
+    CList LSel;             // "Which points"
+    CRange RSel;            // "Which range"
+    // mpdb
+    int nblock = 1;         // "Block size"
+    // mpa
+    std::string groups;     // "Start groups at points" (empty: no default)
+    // mpb
+    CList PSel;             // "Subscans start at entry numbers"
 };
 extern PtsAnswers pts_answers;
 
-// The answers of the scan manipulations.
+// manip_grp.cpp
+struct GrpAnswers {
+    int ng = 40;            // mpgw: "number of groups"
+};
+extern GrpAnswers grp_answers;
+
+// manip_sca.cpp
 struct ScaAnswers {
-    int njj = 2;            // ms*: the number of copies
+    int njj = 2;            // ms*: "output will have how many copies of input scan"
 };
 extern ScaAnswers sca_answers;
+
+// manip_fil.cpp
+struct FilAnswers {
+    unsigned callNo = 0;    // mfj: the number of the next default name "merge%03u"
+    // mhm
+    CGrid G;                // the histogram grid ("data (input y, output x)")
+    int modeN = 3;          // "Normalize to unity (+1), to dx (+2) to center (+4)", also a refused one
+    int k1 = -1;            // "Weight from file (-1: unit weight)"; negative: unit weights
+};
+extern FilAnswers fil_answers;
+
+// Puts every struct above back to the start of a run.
+inline void ResetAnswers()
+{
+    pts_answers = {};
+    grp_answers = {};
+    sca_answers = {};
+    fil_answers = {};
+}
 
 // ---------------------------------------------------------------------------
 // Point manipulations.
@@ -313,14 +344,5 @@ void FilMergePointwise();
 // in number of scans", "! weight scan differs in length", "sum of weights
 // <= 0".
 void HistoMake();
-
-// The answers mfj and mhm remember for the whole run.
-struct FilAnswers {
-    unsigned callNo = 0; // the number of the next default name "merge%03u"
-    CGrid G;             // the histogram grid
-    int modeN = 3;       // the normalisation, also a refused one
-    int k1 = -1;         // the weight file; negative: unit weights
-};
-extern FilAnswers fil_answers;
 
 } // namespace NManip

@@ -201,9 +201,11 @@ bool group_file(const COld& f, unsigned k, unsigned ng, COld* fout, COld* fout2)
 
 namespace NManip {
 
+GrpAnswers grp_answers;
+
 void PtsGroupWeighted()
 {
-    PtsAnswers& A = pts_answers;
+    GrpAnswers& A = grp_answers;
     A.ng = iask("number of groups", A.ng);
     if (A.ng < 2)
         return;

@@ -223,6 +223,12 @@ void child_signal_defaults();
 // waitpid, or -1 when the shell could not be started.
 int run_shell(const std::string& cmd);
 
+// Whether the program may run shell commands: "x" and the scripts of "fts"
+// and "ftts". True in the program; when false (a harness that feeds the
+// command loop typed input), they ask what they always ask, then print
+// "! shell commands are disabled" and run nothing.
+extern bool shell_allowed;
+
 // ---------------------------------------------------------------------------
 // Time and terminal.
 

@@ -15,6 +15,8 @@ extern char** environ;
 
 namespace mystd {
 
+bool shell_allowed = true;
+
 void ignore_size_limit_signal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void child_signal_defaults()

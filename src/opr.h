@@ -1,64 +1,22 @@
-// opr.h: operations of the namespace NOperate that apply a user expression
-// to the selected online files: pointwise replacement of x, y or a z value,
-// a new z coordinate, selection of points or curves, and listings of points.
+// opr.h: the commands that apply a user expression to the selected online
+// files, and those that reduce the scans of a file to points or correlate
+// them; namespace NOperate, the integral properties of oio in NIntOld.
+//
+// Expression edits and listings (opr.cpp): ox, oy, oz<n>, oz+, md, mr, dp,
+// dy. Statistics across the scans of a file (opr_correl.cpp): oevv, occ,
+// ocd, oad. Reductions of every scan to one point (opr_reduce.cpp): oi,
+// oixy, and oio (NIntOld).
 //
 // Each handler asks its own parameters through the input channel, parses
-// the expression once and evaluates it in the context of each input file
+// an expression once and evaluates it in the context of each input file
 // (its number k, scan j, point i; i none where one value per scan is
 // wanted). Producing handlers start a new selection unless the overwrite
-// flag is set; quitting answers and unparsable expressions are refused
-// before that, so they leave the selection as it was.
+// flag is set; quitting answers and unparsable expressions ("! invalid
+// expression") are refused before that, so they leave the selection as it
+// was.
 #pragma once
 
 #include <string>
-
-namespace NOperate {
-
-// The answers the handlers remember as the next defaults, for the whole
-// run: the expression of md and mr (one for both) and the condition of dp
-// and dy.
-struct OprAnswers {
-    std::string select; // every answer to "Delete" or "Retain"
-    std::string show;   // every answer to "Show if"; "1" for an empty one
-};
-extern OprAnswers opr_answers;
-
-// ox, oy, oz<n>: llabel is the word without its "o" ("x", "y", "z2").
-// Asks "Function ?" and replaces the x values (as an explicit grid), the y
-// values or z value n of every scan of each selected data file by the
-// expression. Copies are added as the new selection; with the overwrite
-// flag the files change in place.
-void Pointwise(const std::string& llabel);
-
-// oz+: asks "Function ?" and appends a z coordinate whose value per scan is
-// the expression; copies, or the files themselves with the overwrite flag.
-void NewZ();
-
-// md (askdelete true), mr (false): asks "Delete" or "Retain" (default: the
-// last answer of either) and adds a copy of each selected file without the
-// points (data files) or parameter sets (curve files) where the expression
-// is nonzero (md) or zero (mr). Files left empty are not added.
-void Select(bool askdelete);
-
-// dp (subcmd "xy"), dy ("y"): asks "Show if" (default: the last answer, "1"
-// for an empty one) and lists, point number by point number, the scans and
-// values of the selected data files where the condition is nonzero.
-void Show(const std::string& subcmd);
-
-} // namespace NOperate
-
-// ---------------------------------------------------------------------------
-// Reductions of scans to points (oi, oixy, oio) and statistics across scans
-// (oevv, occ, ocd, oad): opr_reduce.cpp and opr_correl.cpp.
-//
-// The reductions turn every scan of a selected data file into one point.
-// The last z coordinate of the input becomes the running variable: the
-// points of one output scan are the input scans in order, and a new output
-// scan begins wherever the next-to-last z value changes. Results are always
-// new files; without the overwrite flag they form the new selection, with
-// it they are appended to the current one. Files without scans, or whose
-// scans lack z values, are refused with "! file %u has no scans\n" or
-// "! file %u: scan %u lacks z values\n" and the next file follows.
 
 #include "coord.h"
 
@@ -66,25 +24,92 @@ class CScan;
 
 namespace NOperate {
 
-// oi: asks "Functional ?" and makes a point (last z value, the expression
-// evaluated once per scan) of every scan. The output's x coordinate is the
-// last z coordinate, its y coordinate named after the expression, its doc
-// line "oi> y := " and the expression. A file without z coordinates prints
-// "results: " and the value for its scan 0 instead. A failed evaluation ends
-// the command; the file in progress is not added.
-void Integral();
+// ---------------------------------------------------------------------------
+// Remembered answers: what the dialogues of each file keep for the whole run
+// and offer as the next defaults.
 
-// oixy: asks "x from column", "y from column" (a negative answer ends) and
-// the two coordinates of the output; every scan becomes the point (y[icolx],
-// y[icoly]). A file without z coordinates: "no z in file %i\n", skipped. A
-// scan too short: "not enough columns in scan %i" and the command ends.
-void IntXY();
-struct IntXYAnswers {
-    int icolx = 0;
-    int icoly = 1;
-    CCoord xco, yco;
+// opr.cpp
+struct OprAnswers {
+    std::string select; // md, mr: "Delete" or "Retain" (one for both)
+    std::string show;   // dp, dy: "Show if"; "1" for an empty one
 };
-extern IntXYAnswers IntXY_answers;
+extern OprAnswers opr_answers;
+
+// opr_reduce.cpp
+struct ReduceAnswers {
+    // oixy
+    int icolx = 0;      // "x from column"
+    int icoly = 1;      // "y from column"
+    CCoord xco, yco;    // "x coordinate", "y coordinate"
+    // oio
+    int mod = 0;        // "Choice": the property, 0..26
+    int iarg2 = 0;      // "channel number" of property 2
+    double arg2 = 0.0;  // "second argument": the fraction of property 11
+};
+extern ReduceAnswers reduce_answers;
+
+// opr_correl.cpp (occ)
+struct CorrelAnswers {
+    int modeFile = 0;     // "Option"
+    int modeIgnore = 0;   // "Ignore (0:nothing 1:equal yI 2: below yI": 0 nothing, 1 equal, 2 below
+    double yIgnore = 0.0; // "yI (ignore when equal/below)"
+    int k1 = -1;          // "second file"; no default while negative
+};
+extern CorrelAnswers correl_answers;
+
+// Puts every struct above back to the start of a run.
+inline void ResetAnswers()
+{
+    opr_answers = {};
+    reduce_answers = {};
+    correl_answers = {};
+}
+
+// ---------------------------------------------------------------------------
+// Expression edits and listings (opr.cpp).
+
+// ox, oy, oz<n>: llabel is the word without its "o" ("x", "y", "z2"); a
+// word that names no x, y or z<n> prints "! invalid left-hand side %s\n"
+// before anything is asked. Asks "Function ?" (the explicitly empty answer
+// quits) and replaces the x values (as an explicit grid), the y values or z
+// value n of every scan of each selected data file by the expression; the
+// coordinate takes the expression's name and unit where it has one, and
+// the doc line is "<x, y or zn> := <expression>". Copies are added as the
+// new selection; with the overwrite flag the files change in place. A file
+// without z coordinate n ("no such z coordinate to operate onto\n") or a
+// failed evaluation ends the command; a file changed in place keeps what
+// was done and loses its on-disk mark.
+void Pointwise(const std::string& llabel);
+
+// oz+: asks "Function ?" and appends a z coordinate, named after the
+// expression, whose value per scan is the expression; doc line
+// "new z := <expression>". Copies, or the files themselves with the
+// overwrite flag. A failed evaluation ends the command with the file
+// unchanged.
+void NewZ();
+
+// md (askdelete true), mr (false): asks "Delete" or "Retain" (default: the
+// last answer of either; the explicitly empty answer quits) and, printing
+// ".. operate on file %d\n" for each, adds a copy of each selected file
+// without the points (data files) or parameter sets (curve files) where
+// the expression is nonzero (md) or zero (mr), with the doc line "delete "
+// or "retain " and the expression. A file left empty prints "no data point
+// left\n" and is not added; a failed evaluation ends the command. The
+// results are new files with the overwrite flag too, appended to the
+// current selection.
+void Select(bool askdelete);
+
+// dp (subcmd "xy"), dy ("y"): asks "Show if" (default: the last answer, "1"
+// for an empty one) and lists, point number by point number, the scans and
+// values of the selected data files where the condition is nonzero: a row
+// "%5i [<scans>] <values>\n" per point number where any scan matches, the
+// values "%- 12.5g" (dp: x and y, dy: y); with several files each begins
+// with ".. file %d:\n". A failed evaluation ends the listing after the rows
+// before the failing point. Nothing is changed.
+void Show(const std::string& subcmd);
+
+// ---------------------------------------------------------------------------
+// Statistics across the scans of a file (opr_correl.cpp).
 
 // oevv: each selected data file whose n scans hold n points each is read as
 // the symmetric matrix M(i, j) = y[i] of scan j (diagonal and lower triangle)
@@ -112,13 +137,6 @@ void Eigen();
 // or less and a negative second file end silently, after the new selection
 // has begun.
 void CalcCorrel();
-struct CalcCorrelAnswers {
-    int modeFile = 0;     // the option
-    int modeIgnore = 0;   // 0 nothing, 1 values equal to yIgnore, 2 below
-    double yIgnore = 0.0;
-    int k1 = -1;          // the second file; no default while negative
-};
-extern CalcCorrelAnswers CalcCorrel_answers;
 
 // ocd: for every ordered pair of scans of a file, the correlation
 // coefficient of their y values and, per point, the coefficient without that
@@ -134,26 +152,49 @@ void CalcCorrelDiff();
 // "! Expect at least 2 scans".
 void CalcAvgeDiff();
 
+// ---------------------------------------------------------------------------
+// Reductions of every scan to one point (opr_reduce.cpp): oi and oixy here,
+// oio in NIntOld below.
+//
+// The reductions turn every scan of a selected data file into one point.
+// The last z coordinate of the input becomes the running variable: the
+// points of one output scan are the input scans in order, and a new output
+// scan begins wherever the next-to-last z value changes. Results are always
+// new files; without the overwrite flag they form the new selection, with
+// it they are appended to the current one. Files without scans, or whose
+// scans lack z values, are refused with "! file %u has no scans\n" or
+// "! file %u: scan %u lacks z values\n" and the next file follows.
+
+// oi: asks "Functional ?" and makes a point (last z value, the expression
+// evaluated once per scan) of every scan. The output's x coordinate is the
+// last z coordinate, its y coordinate named after the expression, its doc
+// line "oi> y := " and the expression. A file without z coordinates prints
+// "results: " and the value for its scan 0 instead. A failed evaluation ends
+// the command; the file in progress is not added.
+void Integral();
+
+// oixy: asks "x from column", "y from column" (a negative answer ends) and
+// the two coordinates of the output; every scan becomes the point (y[icolx],
+// y[icoly]). A file without z coordinates: "no z in file %i\n", skipped. A
+// scan too short: "not enough columns in scan %i" and the command ends.
+void IntXY();
+
 } // namespace NOperate
 
-// oio: one of a menu of integral properties of every scan (mean, centre of
-// gravity, integral, ...), through the reduction frame above; a file without
+namespace NIntOld {
+
+// oio: prints the menu "integral properties:", asks "Choice" (0..26; 0
+// quits; property 2 asks "channel number", property 11 "second argument")
+// and reduces every scan to one of the integral properties (mean, centre of
+// gravity, integral, ...) through the reduction frame above; a file without
 // z coordinates prints "results: " and the property of its scan 0. The
 // choices 1, 12, 14 and 18 to 26 print "! not yet implemented" and, at the
 // first selected data file, "PROGRAM ERROR not implemented\n"; nothing is
 // added.
-namespace NIntOld {
-
-struct OprAnswers {
-    int mod = 0;        // the property, 0..26
-    int iarg2 = 0;      // point number of property 2
-    double arg2 = 0.0;  // fraction of property 11
-};
-extern OprAnswers Opr_answers;
-
 void Opr();
-// The property Opr_answers.mod of the scan S; 0 where the property has no
-// value (an empty scan, x not increasing, no positive weight).
+// The property NOperate::reduce_answers.mod of the scan S; 0 where the
+// property has no value (an empty scan, x not increasing, no positive
+// weight).
 double Eval(const CScan& S);
 
 } // namespace NIntOld

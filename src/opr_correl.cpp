@@ -24,7 +24,7 @@
 #include "scan.h"
 
 namespace NOperate {
-CalcCorrelAnswers CalcCorrel_answers;
+CorrelAnswers correl_answers;
 }
 
 namespace {
@@ -200,7 +200,7 @@ bool with_every_scan(int mode) { return mode == 3 || mode == 4; }
 
 // Asks the second file of occ (remembered in a): null when the command ends
 // (after its message, if any).
-const COld* second_file(NOperate::CalcCorrelAnswers* a)
+const COld* second_file(NOperate::CorrelAnswers* a)
 {
     a->k1 = a->k1 >= 0 ? iask("second file", a->k1) : iask("second file");
     if (a->k1 < 0)
@@ -217,7 +217,7 @@ const COld* second_file(NOperate::CalcCorrelAnswers* a)
 
 // The sums of the pair (S0, S1) of n points each under the ignore rule of
 // a: option 1 pairs y of S0 with x of S1, the others y with y.
-Sums pair_sums(const CScan& S0, const CScan& S1, unsigned n, const NOperate::CalcCorrelAnswers& a)
+Sums pair_sums(const CScan& S0, const CScan& S1, unsigned n, const NOperate::CorrelAnswers& a)
 {
     Sums s;
     const bool xs = a.modeFile == 1;
@@ -237,7 +237,7 @@ Sums pair_sums(const CScan& S0, const CScan& S1, unsigned n, const NOperate::Cal
 // The correlations of the file F0 (number k0) with F1 (number k1) under the
 // answers a. False when the command ends.
 bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
-                 const NOperate::CalcCorrelAnswers& a)
+                 const NOperate::CorrelAnswers& a)
 {
     const bool every = with_every_scan(a.modeFile);
     if (F0.VS.empty()) {
@@ -377,7 +377,7 @@ void CalcCorrel()
            "  (2) y[j] and y'[j]\n"
            "  (3) y[j] and y[j']\n"
            "  (4) y[j] and y'[j']\n");
-    CalcCorrelAnswers& a = CalcCorrel_answers;
+    CorrelAnswers& a = correl_answers;
     a.modeFile = iask("Option", a.modeFile);
     if (a.modeFile <= 0)
         return;

@@ -15,10 +15,7 @@
 #include "scan.h"
 
 namespace NOperate {
-IntXYAnswers IntXY_answers;
-}
-namespace NIntOld {
-OprAnswers Opr_answers;
+ReduceAnswers reduce_answers;
 }
 
 namespace {
@@ -140,7 +137,7 @@ unsigned extreme(const CScan& S, unsigned n, bool most)
 }
 
 // Name and unit of the output's y for the property mod (2..17).
-CCoord property_coord(const CCoord& xc, const CCoord& yc, const NIntOld::OprAnswers& a)
+CCoord property_coord(const CCoord& xc, const CCoord& yc, const NOperate::ReduceAnswers& a)
 {
     const std::string& x = xc.name;
     const std::string& y = yc.name;
@@ -174,10 +171,10 @@ namespace NIntOld {
 double Eval(const CScan& S)
 {
     const unsigned n = S.size();
-    const int mod = Opr_answers.mod;
+    const int mod = NOperate::reduce_answers.mod;
     switch (mod) {
     case 2: {
-        const int i = Opr_answers.iarg2;
+        const int i = NOperate::reduce_answers.iarg2;
         return i >= 0 && static_cast<unsigned>(i) < n ? S.y[i] : 0;
     }
     case 3:
@@ -213,7 +210,7 @@ double Eval(const CScan& S)
         std::vector<double> A;
         return trapezoids(S, n, &A);
     }
-    case 11: return fraction_x(S, n, Opr_answers.arg2);
+    case 11: return fraction_x(S, n, NOperate::reduce_answers.arg2);
     case 13: {
         for (unsigned i = n; i-- > 0;)
             if (S.y[i] > 0)
@@ -268,7 +265,7 @@ void Opr()
            "  13: max x(y>0)\n"
            "  15: center of gravity  16: stddev in x\n"
            "  17: correl.coeff (x<->y)\n");
-    OprAnswers& a = Opr_answers;
+    NOperate::ReduceAnswers& a = NOperate::reduce_answers;
     a.mod = iask_lim("Choice", a.mod, CLimits(0, 26));
     if (a.mod == 0)
         return;
@@ -341,7 +338,7 @@ void Integral()
 
 void IntXY()
 {
-    IntXYAnswers& a = IntXY_answers;
+    ReduceAnswers& a = reduce_answers;
     a.icolx = iask("x from column", a.icolx);
     if (a.icolx < 0)
         return;

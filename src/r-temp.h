@@ -66,7 +66,7 @@ class CRStream {
     // Asks "Read data from stream (.strm)" (a word; -1 when it is the
     // explicitly empty text), "maximum number of blocks to read (0: read
     // all)" and "try to correct dopp pos jumps", the last two with the
-    // remembered answers of NR_Stream::Stream_answers as defaults (and
+    // remembered answers of NR_Stream::stream_answers as defaults (and
     // remembered anew); sets fname and doc ("<maxsis or All> blocks from
     // <fname>, with[out] doppler position correction"). 0 otherwise.
     int ask();
@@ -96,13 +96,22 @@ class CRStream {
 
 namespace NR_Stream {
 
-// The answers remembered for the whole run; "= {}" restores the initial ones.
+// The answers the dialogues of r-temp_stream.cpp remember for the whole run
+// and offer as the next defaults (those of pzo and rca too, which are
+// NR_Temp's).
 struct StreamAnswers {
+    // rdc (CRStream::ask)
     int maxsisdef = 0;                // "maximum number of blocks to read (0: read all)"
     bool heal_dopp_jumps_def = true;  // "try to correct dopp pos jumps"
-    bool save_here = true;            // "save as online file" (rdc)
+    bool save_here = true;            // "save as online file"
+    // pzo, rca
+    int maxtim_dopp = 0;              // pzo: "maximum number of points to read (0: read all)"
+    int maxtim_chop = 0;              // rca: the same question
 };
-extern StreamAnswers Stream_answers;
+extern StreamAnswers stream_answers;
+
+// Puts stream_answers back to the start of a run.
+inline void ResetAnswers() { stream_answers = {}; }
 
 // rdc: asks the stream (CRStream::ask, CRStream::open), then "save as online
 // file". Yes: adds the file named as the stream, x "chop", y "dopp", doc
@@ -121,15 +130,9 @@ void Stream2DoppChop();
 
 namespace NR_Temp {
 
-// The answers remembered for the whole run; "= {}" restores the initial ones.
-struct AnalyseAnswers {
-    int maxtim_dopp = 0;  // pzo: "maximum number of points to read (0: read all)"
-    int maxtim_chop = 0;  // rca: the same question
-};
-extern AnalyseAnswers Analyse_answers;
-
 // pzo: asks "analyse data from file (.dopp)" (the rest of the line; ".dopp"
-// is appended) and "maximum number of points to read (0: read all)", reads
+// is appended) and "maximum number of points to read (0: read all)" (the
+// default remembered in NR_Stream::stream_answers), reads
 // integers as "%i" until that many are read or one does not convert, and
 // prints "%6i  %5i %5i %5i\n" (index, position, step, step between the
 // positions with their lowest bit set) for every step larger than 4.

@@ -14,11 +14,7 @@
 #include "r-temp.h"
 
 namespace NR_Stream {
-StreamAnswers Stream_answers;
-}
-
-namespace NR_Temp {
-AnalyseAnswers Analyse_answers;
+StreamAnswers stream_answers;
 }
 
 namespace {
@@ -157,7 +153,7 @@ CRStream::~CRStream()
 
 int CRStream::ask()
 {
-    NR_Stream::StreamAnswers& a = NR_Stream::Stream_answers;
+    NR_Stream::StreamAnswers& a = NR_Stream::stream_answers;
     name = wask("Read data from stream (.strm)");
     if (name.empty())
         return -1;
@@ -265,8 +261,8 @@ void NR_Stream::Stream2DoppChop()
     CRStream s;
     if (s.ask() != 0 || s.open() != 0)
         return;
-    Stream_answers.save_here = bask("save as online file", Stream_answers.save_here);
-    if (!Stream_answers.save_here) {
+    stream_answers.save_here = bask("save as online file", stream_answers.save_here);
+    if (!stream_answers.save_here) {
         write_lists(&s);
         return;
     }
@@ -288,12 +284,12 @@ void NR_Stream::Stream2DoppChop()
 
 void NR_Temp::AnalyseDopp()
 {
-    analyse_list("analyse data from file (.dopp)", ".dopp", &Analyse_answers.maxtim_dopp, 4, true);
+    analyse_list("analyse data from file (.dopp)", ".dopp", &NR_Stream::stream_answers.maxtim_dopp, 4, true);
 }
 
 void NR_Temp::AnalyseChop()
 {
-    analyse_list("analyse data from file (.chop)", ".chop", &Analyse_answers.maxtim_chop, 1, false);
+    analyse_list("analyse data from file (.chop)", ".chop", &NR_Stream::stream_answers.maxtim_chop, 1, false);
 }
 
 void NR_Temp::ReadHisto()

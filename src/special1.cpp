@@ -16,7 +16,7 @@
 
 namespace NSpecial {
 
-SimulateTaksAnswers SimulateTaks_answers;
+Special1Answers special1_answers;
 
 namespace {
 
@@ -121,7 +121,7 @@ inline double BlockWeight(double m, double qa)
     return m * (f * f);
 }
 
-void AskAll(SimulateTaksAnswers* a)
+void AskAll(Special1Answers* a)
 {
     a->nMC = iask("# Monte-Carlo steps", a->nMC);
     a->nL = iask("# mosaic layers", a->nL);
@@ -255,7 +255,7 @@ class SimulTrace {
 };
 
 // The file "simul" without its scans: coordinates and r parameters.
-COld SimulHead(const SimulateTaksAnswers& P)
+COld SimulHead(const Special1Answers& P)
 {
     COld f;
     f.name = "simul";
@@ -276,7 +276,7 @@ COld SimulHead(const SimulateTaksAnswers& P)
 
 // The bins, row by row of the nY vertical angles (0 to wY), each row nX
 // horizontal angles (-wX to wX), into bins (room made for them).
-void MakeBins(const SimulateTaksAnswers& P, long long nX, long long nY, std::vector<SimulOut>* bins)
+void MakeBins(const Special1Answers& P, long long nX, long long nY, std::vector<SimulOut>* bins)
 {
     for (long long jY = 0; jY < nY; ++jY)
         for (long long jX = 0; jX < nX; ++jX) {
@@ -289,7 +289,7 @@ void MakeBins(const SimulateTaksAnswers& P, long long nX, long long nY, std::vec
 // One mosaic layer of a step: its draws (aix, aiy, tx, ty, in this order),
 // and for every bin its trace line and weight, added with the weight wgt to
 // the bin's count and to *scattered.
-void ScatterLayer(const SimulateTaksAnswers& P, double kv, double wgt, std::vector<SimulOut>* bins,
+void ScatterLayer(const Special1Answers& P, double kv, double wgt, std::vector<SimulOut>* bins,
                   double* scattered, SimulTrace* trace)
 {
     const double c = kSimulCos, s = kSimulSin;
@@ -337,7 +337,7 @@ bool ScansOf(const std::vector<SimulOut>& bins, long long nX, long long nY, COld
 
 } // namespace
 
-int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
+int Simulate(const Special1Answers& P, FILE* trace, COld* out)
 {
     // Without x or without y angles there are no bins and no scans. The
     // product of two ints fits in a long long.
@@ -383,7 +383,7 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
 
 void SimulateTaks()
 {
-    SimulateTaksAnswers& a = SimulateTaks_answers;
+    Special1Answers& a = special1_answers;
     do
         AskAll(&a);
     while (iask("ok", 1) == 0);

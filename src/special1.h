@@ -18,10 +18,10 @@
 
 namespace NSpecial {
 
-// The parameters of the simulation, remembered for the whole run; each is
-// asked with its current value as default. `= {}` restores the initial
-// values.
-struct SimulateTaksAnswers {
+// The answers the dialogue of special1.cpp (_km) remembers for the whole
+// run: the parameters of the simulation, each asked with its current value
+// as default; ResetAnswers restores the initial values.
+struct Special1Answers {
     int nMC = 100;                          // "# Monte-Carlo steps"
     int nL = 1000;                          // "# mosaic layers"
     double vel = 0;                         // "chopper speed" (m/s)
@@ -35,7 +35,10 @@ struct SimulateTaksAnswers {
     int nY = 2;                             // "# outgoing y angles"
     double wY = 0.1;                        // "outgoing y angle spread"
 };
-extern SimulateTaksAnswers SimulateTaks_answers;
+extern Special1Answers special1_answers;
+
+// Puts special1_answers back to the start of a run.
+inline void ResetAnswers() { special1_answers = {}; }
 
 // The rotation from the laboratory into the crystal frame:
 // c = 1.872999 / (2 * 1.00195), s = sqrt(1 - c * c).
@@ -55,7 +58,7 @@ class SimulOut {
     SimulOut(double x, double y, double dE);
 };
 
-// _km: asks the fourteen parameters in the order of SimulateTaksAnswers and
+// _km: asks the fourteen parameters in the order of Special1Answers and
 // then "ok" (default 1; 0 asks all of them again), runs Simulate with the
 // trace on standard output, and adds "simul" as the only selected file.
 void SimulateTaks();
@@ -74,7 +77,7 @@ void SimulateTaks();
 // or do not fit in memory (checked before the run and again for the file),
 // with "! not enough memory for <nX> x <nY> outgoing directions\n", on
 // standard output; *out is then left alone.
-int Simulate(const SimulateTaksAnswers& p, FILE* trace, COld* out);
+int Simulate(const Special1Answers& p, FILE* trace, COld* out);
 
 // Writes v at p exactly as printf's "%12.7f" does (no terminating zero) and
 // returns the end of the text; p must have room for 330 characters.

@@ -21,9 +21,7 @@
 
 namespace NFunctional {
 int (*exec)(int fno, COld* fin, COld* fout) = nullptr;
-}
-namespace NFunctionalAC {
-PrepAnswers Prep_answers;
+Special2Answers special2_answers;
 }
 
 namespace {
@@ -159,7 +157,10 @@ int Exec(int, COld* fin, COld* fout)
 
 namespace NFunctionalAC {
 
-void Prep() { Prep_answers.normed = bask("normalize to ac(0)=1", Prep_answers.normed); }
+void Prep()
+{
+    NFunctional::special2_answers.normed = bask("normalize to ac(0)=1", NFunctional::special2_answers.normed);
+}
 
 int Exec(int, COld* fin, COld* fout)
 {

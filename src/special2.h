@@ -9,6 +9,16 @@ class COld;
 
 namespace NFunctional {
 
+// The answers the dialogues of special2.cpp remember for the whole run and
+// offer as the next defaults.
+struct Special2Answers {
+    bool normed = false;  // ofac: "normalize to ac(0)=1"
+};
+extern Special2Answers special2_answers;
+
+// Puts special2_answers back to the start of a run.
+inline void ResetAnswers() { special2_answers = {}; }
+
 // The per-file operation chosen by Opr: 0 goes on with the next file,
 // anything else stops the loop (the file's copy is then not added).
 extern int (*exec)(int fno, COld* fin, COld* fout);
@@ -32,11 +42,6 @@ int Exec(int fno, COld* fin, COld* fout);
 } // namespace NFunctionalIntgr
 
 namespace NFunctionalAC {
-
-struct PrepAnswers {
-    bool normed = false;  // "normalize to ac(0)=1"
-};
-extern PrepAnswers Prep_answers;
 
 // Asks "normalize to ac(0)=1" before the loop of ofac.
 void Prep();

@@ -11,6 +11,7 @@
 #include "coord.h"
 #include "edif.h"
 #include "list.h"
+#include "mystd.h"
 #include "olm.h"
 #include "opr.h"
 #include "range.h"
@@ -329,13 +330,13 @@ TEST_F(CommandsTurn, ShellRunsOnlyWhileAllowed)
     ASSERT_FALSE(dir.path().empty());
     const std::string mark = dir / "ran";
 
-    NCommands::shell_allowed = false;
+    mystd::shell_allowed = false;
     NRead::halfline = "touch " + mark;
     EXPECT_EQ(Run("x"), "! shell commands are disabled\n");
     EXPECT_FALSE(NRead::nonempty());
     EXPECT_NE(access(mark.c_str(), F_OK), 0);
 
-    NCommands::shell_allowed = true;
+    mystd::shell_allowed = true;
     NRead::halfline = "touch " + mark;
     EXPECT_EQ(Run("x"), "");
     EXPECT_EQ(access(mark.c_str(), F_OK), 0);
@@ -347,7 +348,7 @@ TEST_F(CommandsTurn, DisabledShellRunsNothing)
 {
     const std::string marker = testing::TempDir() + "commands_test_shell_ran";
     std::remove(marker.c_str());
-    NCommands::shell_allowed = false;
+    mystd::shell_allowed = false;
     struct Case {
         const char* word;
         const char* printed;
@@ -363,7 +364,7 @@ TEST_F(CommandsTurn, DisabledShellRunsNothing)
         EXPECT_FALSE(NRead::nonempty()) << c.word << ": the answer was not taken";
         EXPECT_NE(access(marker.c_str(), F_OK), 0) << c.word << " ran the shell";
     }
-    NCommands::shell_allowed = true;
+    mystd::shell_allowed = true;
 }
 
 TEST_F(CommandsTurn, QuitEndsWithStatusZero)

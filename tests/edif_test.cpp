@@ -13,16 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "commands.h"
 #include "edif.h"
 #include "grid.h"
 #include "mystd.h"
 #include "olm.h"
-#include "readln.h"
 #include "support/disk.h"
 #include "support/files.h"
-#include "support/input.h"
-#include "support/state.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -47,43 +44,19 @@ COlc curve_file(const std::string& nam, unsigned nsets, unsigned npar)
                                .zf = [](unsigned j, unsigned) { return 100.0 * (j + 1); }});
 }
 
-// Every test starts with an empty registry; typed answers come from a
-// string. Running out of answers is a fault of the test, not a quiet end.
-class Edif : public testing::Test {
-  protected:
-    void SetUp() override { support::ResetState(); }
-    void TearDown() override { support::ResetState(); }
-    static void reset() { support::ResetState(); }
-
-    // Adds f as the registry does, marked on disk when asked; it joins the
-    // selection.
-    static COlo* add(const COlo& f, bool on_disk = false) { return support::Add(f, on_disk); }
-    static void select(const std::string& list)
-    {
-        NOlm::FSel = CList(list, CLimits(1));
-    }
-
-    // Runs fn with the typed answers; returns what it printed.
-    template <class F> std::string run(F fn, const std::string& typed = "")
-    {
-        return support::Dialogue(typed, fn).out;
-    }
-
-    static COld* D(unsigned k) { return NOlm::MOM.at(k).D(); }
-    static COlo* P(unsigned k) { return NOlm::MOM.at(k).P(); }
-    static std::string sel() { return NOlm::FSel.str(); }
-};
+// Every test starts from a fresh run (support::OnlineFiles).
+class Edif : public support::OnlineFiles {};
 
 bool has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
 
 // ---------------------------------------------------------------------------
 // Listings
 
-TEST_F(Edif, DirWithoutFilesPrintsNothing) { EXPECT_EQ(run(NEdif::Dir), ""); }
+TEST_F(Edif, DirWithoutFilesPrintsNothing) { EXPECT_EQ(typed("", NEdif::Dir), ""); }
 
 TEST_F(Edif, DirListsEveryFileInItsLayout)
 {
-    add(data_file("plain", 2, 3), true);
+    add_loaded(data_file("plain", 2, 3));
     COld uneven = data_file("a%sname_longer_than_16", 2, 3, {CCoord("T", "K"), CCoord("p", "bar"), CCoord("B", "T")});
     uneven.VS[1].push_back(7, 7);
     add(uneven);
@@ -95,7 +68,7 @@ TEST_F(Edif, DirListsEveryFileInItsLayout)
     add(longco);
     select("0");  // the listing does not look at the selection
 
-    EXPECT_EQ(run(NEdif::Dir),
+    EXPECT_EQ(typed("", NEdif::Dir),
               "  0=plain                2                       3 t (s)        cts         \n"
               "  1 a%sname_longer_t     2 T (K), p (b, B (      ? t (s)        cts         \n"
               "  2 fit                  3 T (K)                 4 t (s)        cts         \n"
@@ -109,14 +82,14 @@ TEST_F(Edif, DirZListsZValuesCountsAndGrids)
     add(data_file("d", 2, 3, {CCoord("T", "K")}));
     add(curve_file("c", 2, 1));
     select("0,1");
-    EXPECT_EQ(run(NEdif::DirZ), "file 0:\n"
-                                "           T (K)   #pts.                                      x\n"
-                                "  0            0       3            0(           1)           2\n"
-                                "  1            1       3            0(           1)           2\n"
-                                "file 1:\n"
-                                "           T (K)   #pts.                                      x\n"
-                                "  0          100\n"
-                                "  1          200\n");
+    EXPECT_EQ(typed("", NEdif::DirZ), "file 0:\n"
+                                      "           T (K)   #pts.                                      x\n"
+                                      "  0            0       3            0(           1)           2\n"
+                                      "  1            1       3            0(           1)           2\n"
+                                      "file 1:\n"
+                                      "           T (K)   #pts.                                      x\n"
+                                      "  0          100\n"
+                                      "  1          200\n");
 }
 
 TEST_F(Edif, DirNumparAndDirCoordLayouts)
@@ -127,14 +100,14 @@ TEST_F(Edif, DirNumparAndDirCoordLayouts)
     add(data_file("b", 1, 1));
     add(data_file("c", 1, 1, {CCoord("T", "K"), CCoord("B", "")}));
     select("0,1");
-    EXPECT_EQ(run(NEdif::DirNumpar), "file 0:\n     300 T (K)\n  1.5 h\nfile 1:\n   ");
+    EXPECT_EQ(typed("", NEdif::DirNumpar), "file 0:\n     300 T (K)\n  1.5 h\nfile 1:\n   ");
     // Files without z coordinates end their line after y; further z
     // coordinates stand on lines of their own.
     select("1,0,2");
-    EXPECT_EQ(run(NEdif::DirCoord), "  1 x: t (s)  y: cts\n"
-                                    "  0 x: t (s)  y: cts\n"
-                                    "  2 x: t (s)  y: cts  z0: T (K)\n"
-                                    "  z1: B\n");
+    EXPECT_EQ(typed("", NEdif::DirCoord), "  1 x: t (s)  y: cts\n"
+                                          "  0 x: t (s)  y: cts\n"
+                                          "  2 x: t (s)  y: cts  z0: T (K)\n"
+                                          "  z1: B\n");
 }
 
 TEST_F(Edif, EditDocListsDataFilesOnly)
@@ -144,7 +117,7 @@ TEST_F(Edif, EditDocListsDataFilesOnly)
     add(a);
     add(curve_file("c", 1, 1));
     select("0,1");
-    EXPECT_EQ(run(NEdif::EditDoc), "file 0 has doc-lines:\nfirst\nsecond\n");
+    EXPECT_EQ(typed("", NEdif::EditDoc), "file 0 has doc-lines:\nfirst\nsecond\n");
 }
 
 TEST_F(Edif, ListZComparesTheSelection)
@@ -168,7 +141,7 @@ TEST_F(Edif, ListZComparesTheSelection)
     };
     for (const Case& c : cases) {
         select(c.sel);
-        EXPECT_EQ(run(NEdif::ListZ), c.out) << c.sel;
+        EXPECT_EQ(typed("", NEdif::ListZ), c.out) << c.sel;
     }
 }
 
@@ -177,26 +150,26 @@ TEST_F(Edif, ListZComparesTheSelection)
 
 TEST_F(Edif, EditCoordRefusesWhatIsNoCoordinate)
 {
-    add(data_file("a", 1, 2), true);
+    add_loaded(data_file("a", 1, 2));
     select("0");
     for (const std::string which : {"p0", "k", "i", "j", "", "q", "x5", "fm1", "ni"}) {
-        const std::string out = run([&] { NEdif::EditCoord(which); }, "n (u)\n");
+        const std::string out = typed("n (u)\n", [&] { NEdif::EditCoord(which); });
         EXPECT_EQ(out, "! invalid coordinate " + which + "\n") << which;
-        EXPECT_EQ(NOlm::MOM.size(), 1u) << which;
+        EXPECT_EQ(count(), 1u) << which;
         EXPECT_TRUE(P(0)->lDoc.empty()) << which;
-        EXPECT_EQ(sel(), "0") << which;
+        EXPECT_EQ(sel(), std::vector<unsigned>{0}) << which;
     }
 }
 
 TEST_F(Edif, EditCoordAddsCopiesThatKeepTheDiskMark)
 {
-    add(data_file("a", 1, 2), true);
-    add(data_file("b", 1, 2), false);
+    add_loaded(data_file("a", 1, 2));
+    add(data_file("b", 1, 2));
     select("0,1");
-    const std::string out = run([] { NEdif::EditCoord("y"); }, "counts (1/s)\n");
+    const std::string out = typed("counts (1/s)\n", [] { NEdif::EditCoord("y"); });
     EXPECT_TRUE(has(out, "y coordinate ")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 4u);
-    EXPECT_EQ(sel(), "2,3");
+    ASSERT_EQ(count(), 4u);
+    EXPECT_EQ(sel(), (std::vector<unsigned>{2, 3}));
     EXPECT_EQ(P(2)->yco, CCoord("counts", "1/s"));
     EXPECT_EQ(P(2)->lDoc.back(), "coordinate y renamed from cts into counts (1/s)");
     EXPECT_TRUE(P(2)->as_on_disk);
@@ -207,13 +180,13 @@ TEST_F(Edif, EditCoordAddsCopiesThatKeepTheDiskMark)
 
 TEST_F(Edif, EditCoordInPlaceClearsTheDiskMark)
 {
-    add(data_file("a", 1, 2, {CCoord("T", "K")}), true);
-    add(curve_file("c", 1, 1), true);
+    add_loaded(data_file("a", 1, 2, {CCoord("T", "K")}));
+    add_loaded(curve_file("c", 1, 1));
     select("0,1");
     NOlm::overwrite = true;
-    run([] { NEdif::EditCoord("z0"); }, "temp (K)\n");
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
-    EXPECT_EQ(sel(), "0,1");
+    typed("temp (K)\n", [] { NEdif::EditCoord("z0"); });
+    ASSERT_EQ(count(), 2u);
+    EXPECT_EQ(sel(), (std::vector<unsigned>{0, 1}));
     for (unsigned k : {0u, 1u}) {
         EXPECT_EQ(P(k)->ZCo[0], CCoord("temp", "K"));
         EXPECT_FALSE(P(k)->as_on_disk) << k;
@@ -247,10 +220,10 @@ TEST_F(Edif, NamesWithControlCharactersAreAskedAgain)
          file_message.c_str()},
     };
     for (const Case& c : cases) {
-        reset();
+        SetUp();
         add(data_file("a", 1, 2));
         select("0");
-        const std::string out = run(c.dialogue, c.typed);
+        const std::string out = typed(c.typed, c.dialogue);
         EXPECT_TRUE(has(out, c.message)) << c.what << "\n" << out;
         c.check();
     }
@@ -261,10 +234,10 @@ TEST_F(Edif, EditCoordStopsAtAFileWithoutTheZCoordinate)
     add(data_file("a", 1, 2, {CCoord("T", "K"), CCoord("B", "")}));
     add(data_file("b", 1, 2, {CCoord("T", "K")}));
     select("0,1");
-    const std::string out = run([] { NEdif::EditCoord("z1"); }, "field (T)\n");
+    const std::string out = typed("field (T)\n", [] { NEdif::EditCoord("z1"); });
     EXPECT_TRUE(has(out, "! not all files in selection have z1, use oz+\n")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 3u);
-    EXPECT_EQ(sel(), "2");
+    ASSERT_EQ(count(), 3u);
+    EXPECT_EQ(sel(), std::vector<unsigned>{2});
     EXPECT_EQ(P(2)->ZCo[1], CCoord("field", "T"));
 }
 
@@ -289,10 +262,10 @@ TEST_F(Edif, EditNumparShowsTheUnionAndSetsUniformValues)
     a.RPar = {CParam("T", "", 10)};
     COld b = data_file("b", 1, 1);
     b.RPar = {CParam("T", "", 20), CParam("h", "", 1)};
-    add(a, true);
-    add(b, true);
+    add_loaded(a);
+    add_loaded(b);
     select("0,1");
-    const std::string out = run(NEdif::EditNumpar, "1\n5\n\n");
+    const std::string out = typed("1\n5\n\n", NEdif::EditNumpar);
     EXPECT_TRUE(has(out, "     0 T<different values> \n"
                          "     1 h                 1 <partially undefined>\n"
                          "Modify r-pars (h=help) ? Action on r-par[1] <val,d,q,<>> "))
@@ -308,18 +281,18 @@ TEST_F(Edif, EditNumparShowsTheUnionAndSetsUniformValues)
     EXPECT_FALSE(P(0)->as_on_disk);
     EXPECT_FALSE(P(1)->as_on_disk);
     EXPECT_TRUE(P(0)->lDoc.empty());
-    EXPECT_EQ(NOlm::MOM.size(), 2u);
-    EXPECT_EQ(sel(), "0,1");
+    EXPECT_EQ(count(), 2u);
+    EXPECT_EQ(sel(), (std::vector<unsigned>{0, 1}));
 }
 
 TEST_F(Edif, EditNumparAddsAParameterToEveryFile)
 {
     COld a = data_file("a", 1, 1);
     a.RPar = {CParam("B", "T", 1)};
-    add(a, true);
-    add(data_file("b", 1, 1), true);
+    add_loaded(a);
+    add_loaded(data_file("b", 1, 1));
     select("0,1");
-    const std::string out = run(NEdif::EditNumpar, "a\nB (T)\n2.5\nq\n");
+    const std::string out = typed("a\nB (T)\n2.5\nq\n", NEdif::EditNumpar);
     EXPECT_TRUE(has(out, "New parameter ")) << out;
     EXPECT_TRUE(has(out, "Value ")) << out;
     EXPECT_TRUE(has(out, "     0 B (T)<different values> \n")) << out;
@@ -356,10 +329,10 @@ TEST_F(Edif, EditNumparAnswers)
         {"m notation is not %lg", "0\n5m3\nq\n", "Action", 5, 1},
     };
     for (const Case& c : cases) {
-        reset();
+        SetUp();
         add(a);
         select("0");
-        const std::string out = run(NEdif::EditNumpar, c.typed);
+        const std::string out = typed(c.typed, NEdif::EditNumpar);
         EXPECT_TRUE(has(out, c.printed)) << c.name << "\n" << out;
         ASSERT_EQ(P(0)->RPar.size(), 2u) << c.name;
         EXPECT_EQ(P(0)->RPar[0].val, c.T) << c.name;
@@ -371,10 +344,10 @@ TEST_F(Edif, EditNumparAnswers)
 // refused, nothing past the table is touched.
 TEST_F(Edif, EditNumparWithoutParametersRefusesEveryIndex)
 {
-    add(data_file("a", 1, 1), true);
-    add(data_file("b", 1, 1), true);
+    add_loaded(data_file("a", 1, 1));
+    add_loaded(data_file("b", 1, 1));
     select("0,1");
-    const std::string out = run(NEdif::EditNumpar, "0\n12\n*\n-\nq\n");
+    const std::string out = typed("0\n12\n*\n-\nq\n", NEdif::EditNumpar);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 3) << out;
     EXPECT_FALSE(has(out, "Action")) << out;
     EXPECT_TRUE(P(0)->RPar.empty());
@@ -386,9 +359,9 @@ TEST_F(Edif, EditNumparWithoutParametersRefusesEveryIndex)
 
 TEST_F(Edif, MakeGridBuildsZerosOnAGrid)
 {
-    std::string out = run(NEdif::MakeGrid, "5\n1\n\n");
+    std::string out = typed("5\n1\n\n", NEdif::MakeGrid);
     EXPECT_TRUE(has(out, "Save as [grid5] ? ")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    ASSERT_EQ(count(), 1u);
     const COld* d = D(0);
     EXPECT_EQ(d->name, "grid5");
     EXPECT_TRUE(d->ZCo.empty());
@@ -404,11 +377,11 @@ TEST_F(Edif, MakeGridBuildsZerosOnAGrid)
     EXPECT_FALSE(d->as_on_disk);
 
     // The last answers are the next defaults; several scans get z = j.
-    out = run(NEdif::MakeGrid, "\n3\n\n");
+    out = typed("\n3\n\n", NEdif::MakeGrid);
     EXPECT_TRUE(has(out, "Number of points per scan [5] ? ")) << out;
     EXPECT_TRUE(has(out, "Save as [grid5x3] ? ")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
-    EXPECT_EQ(sel(), "1");
+    ASSERT_EQ(count(), 2u);
+    EXPECT_EQ(sel(), std::vector<unsigned>{1});
     d = D(1);
     EXPECT_EQ(d->ZCo, std::vector<CCoord>{CCoord("z", "")});
     ASSERT_EQ(d->nScan(), 3u);
@@ -416,22 +389,22 @@ TEST_F(Edif, MakeGridBuildsZerosOnAGrid)
         EXPECT_EQ(d->VS[j].z, std::vector<double>{double(j)});
 
     // 0 or less ends silently; the count stays the default.
-    for (const char* typed : {"0\n", "-2\n", "4\n0\n"}) {
-        out = run(NEdif::MakeGrid, typed);
-        EXPECT_EQ(NOlm::MOM.size(), 2u) << typed;
-        EXPECT_EQ(sel(), "1") << typed;
+    for (const char* answers : {"0\n", "-2\n", "4\n0\n"}) {
+        out = typed(answers, NEdif::MakeGrid);
+        EXPECT_EQ(count(), 2u) << answers;
+        EXPECT_EQ(sel(), std::vector<unsigned>{1}) << answers;
     }
-    out = run(NEdif::MakeGrid, "\n\nmine\n");
+    out = typed("\n\nmine\n", NEdif::MakeGrid);
     EXPECT_TRUE(has(out, "Number of points per scan [4] ? Number of scans [3] ? ")) << out;
     EXPECT_EQ(P(2)->name, "mine");
 
     // More points than a file may hold are refused, and the counts stay.
-    for (const char* typed : {"2000000000\n1\n", "100000\n1001\n", "2147483647\n2147483647\n"}) {
-        out = run(NEdif::MakeGrid, typed);
-        EXPECT_TRUE(has(out, "are too many: a file holds at most 100000000 points\n")) << typed << out;
-        EXPECT_EQ(NOlm::MOM.size(), 3u) << typed;
+    for (const char* answers : {"2000000000\n1\n", "100000\n1001\n", "2147483647\n2147483647\n"}) {
+        out = typed(answers, NEdif::MakeGrid);
+        EXPECT_TRUE(has(out, "are too many: a file holds at most 100000000 points\n")) << answers << out;
+        EXPECT_EQ(count(), 3u) << answers;
     }
-    out = run(NEdif::MakeGrid, "\n\n\n");
+    out = typed("\n\n\n", NEdif::MakeGrid);
     EXPECT_TRUE(has(out, "Number of points per scan [4] ? Number of scans [3] ? ")) << out;
 }
 
@@ -442,8 +415,8 @@ TEST_F(Edif, ReadTabOneScanPerLine)
 {
     const std::string f = kData + "/edif_two_lines.tab";
     add(data_file("old", 1, 1));
-    run([] { NEdif::ReadTab(false, false); }, f + "\n");
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
+    typed(f + "\n", [] { NEdif::ReadTab(false, false); });
+    ASSERT_EQ(count(), 2u);
     const COld* d = D(1);
     EXPECT_EQ(d->name, "edif_two_lines");
     EXPECT_EQ(d->lDoc, std::vector<std::string>{"data from table " + f});
@@ -456,14 +429,14 @@ TEST_F(Edif, ReadTabOneScanPerLine)
     EXPECT_EQ(d->VS[0].z, std::vector<double>{0});
     EXPECT_EQ(d->VS[1].z, std::vector<double>{1});
     // The selection was started anew twice: "-" gives the empty one.
-    EXPECT_EQ(sel(), "1");
+    EXPECT_EQ(sel(), std::vector<unsigned>{1});
     EXPECT_EQ(NOlm::FSelOld.str(), "-");
 }
 
 TEST_F(Edif, ReadTabBlocksWithHeaders)
 {
-    run([] { NEdif::ReadTab(true, false); }, kData + "/edif_blocks.tab\n");
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    typed(kData + "/edif_blocks.tab\n", [] { NEdif::ReadTab(true, false); });
+    ASSERT_EQ(count(), 1u);
     const COld* d = D(0);
     EXPECT_EQ(d->ZCo, (std::vector<CCoord>{CCoord("z0", ""), CCoord("line", "")}));
     ASSERT_EQ(d->nScan(), 3u);
@@ -516,18 +489,18 @@ TEST_F(EdifTable, ReadTabLineRules)
         {"empty table", false, "", "", 0, {}},
     };
     for (const Case& c : cases) {
-        reset();
+        SetUp();
         const std::string f = write("t.tab", c.text);
-        const std::string out = run([&] { NEdif::ReadTab(c.multi, false); }, f + "\n");
+        const std::string out = typed(f + "\n", [&] { NEdif::ReadTab(c.multi, false); });
         if (*c.printed) {
             EXPECT_TRUE(has(out, c.printed)) << c.name << "\n" << out;
         }
         if (c.nscan < 0) {
             EXPECT_TRUE(NOlm::MOM.empty()) << c.name;
-            EXPECT_EQ(sel(), "-") << c.name;
+            EXPECT_EQ(sel(), std::vector<unsigned>{}) << c.name;
             continue;
         }
-        ASSERT_EQ(NOlm::MOM.size(), 1u) << c.name;
+        ASSERT_EQ(count(), 1u) << c.name;
         ASSERT_EQ(D(0)->nScan(), unsigned(c.nscan)) << c.name;
         if (c.nscan > 0) {
             EXPECT_EQ(D(0)->VS.back().z, c.lastz) << c.name;
@@ -538,8 +511,8 @@ TEST_F(EdifTable, ReadTabLineRules)
 TEST_F(EdifTable, ReadTabParameterAndValues)
 {
     const std::string f = write("p.tab", "#rpa  T 300 K\n#rpa B 5m3\n1 2,3\n");
-    run([] { NEdif::ReadTab(false, false); }, f + "\n");
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    typed(f + "\n", [] { NEdif::ReadTab(false, false); });
+    ASSERT_EQ(count(), 1u);
     const COld* d = D(0);
     ASSERT_EQ(d->RPar.size(), 2u);
     EXPECT_EQ(d->RPar[0].Co, CCoord("T", ""));
@@ -557,13 +530,13 @@ TEST_F(EdifTable, ReadTabCrlfLinesAreLikeLfLines)
         std::vector<std::vector<double>> ys[2];
         std::vector<std::vector<double>> zs[2];
         for (int crlf = 0; crlf < 2; ++crlf) {
-            reset();
+            SetUp();
             const std::string eol = crlf ? "\r\n" : "\n";
             const std::string text = (multi ? "7" + eol : "") + "1 2" + eol + "3 4" + eol + eol +
                                      (multi ? "8" + eol : "") + "5 6" + eol;
             const std::string f = write("crlf.tab", text);
-            run([&] { NEdif::ReadTab(multi, false); }, f + "\n");
-            ASSERT_EQ(NOlm::MOM.size(), 1u) << multi << crlf;
+            typed(f + "\n", [&] { NEdif::ReadTab(multi, false); });
+            ASSERT_EQ(count(), 1u) << multi << crlf;
             for (const CScan& sc : D(0)->VS) {
                 ys[crlf].push_back(sc.y);
                 zs[crlf].push_back(sc.z);
@@ -589,11 +562,11 @@ TEST_F(EdifTable, ReadTabCannotOpen)
         {"/dev/zero", "! cannot open file /dev/zero: not a regular file\n"},
     };
     for (const auto& [f, message] : cases) {
-        const std::string out = run([] { NEdif::ReadTab(false, false); }, f + "\n");
+        const std::string out = typed(f + "\n", [] { NEdif::ReadTab(false, false); });
         EXPECT_TRUE(has(out, "Read tab from file ")) << out;
         EXPECT_TRUE(has(out, message)) << out;
-        EXPECT_EQ(NOlm::MOM.size(), 1u);
-        EXPECT_EQ(sel(), "-");
+        EXPECT_EQ(count(), 1u);
+        EXPECT_EQ(sel(), std::vector<unsigned>{});
     }
     EXPECT_EQ(NOlm::FSelOld.str(), "-");
 }
@@ -606,14 +579,15 @@ TEST_F(EdifTable, ReadTabRefusesLinesBeyondTheBound)
     std::string at(max, ' ');
     at[0] = '1';
     at[max - 1] = '2';
-    run([] { NEdif::ReadTab(false, false); }, write("at.tab", "5\n" + at + "\n") + "\n");
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    typed(write("at.tab", "5\n" + at + "\n") + "\n", [] { NEdif::ReadTab(false, false); });
+    ASSERT_EQ(count(), 1u);
     EXPECT_EQ(D(0)->VS.at(1).y, (std::vector<double>{1, 2}));
 
-    const std::string out = run([] { NEdif::ReadTab(false, false); }, write("long.tab", "5\n" + at + " \n") + "\n");
+    const std::string out =
+        typed(write("long.tab", "5\n" + at + " \n") + "\n", [] { NEdif::ReadTab(false, false); });
     EXPECT_TRUE(has(out, "! line 2 of the table is longer than 16777216 characters\n")) << out.substr(0, 200);
-    EXPECT_EQ(NOlm::MOM.size(), 1u);
-    EXPECT_EQ(sel(), "-");
+    EXPECT_EQ(count(), 1u);
+    EXPECT_EQ(sel(), std::vector<unsigned>{});
 }
 
 // The script commands: a failing script, or one that leaves no table, is
@@ -637,14 +611,14 @@ TEST_F(EdifTable, ReadTabFromScriptRefusals)
         {"true", "! script [true] wrote no table /ramdisk/tab\n"},
     };
     for (const Case& c : cases) {
-        reset();
-        const std::string out = run([] { NEdif::ReadTab(false, true); }, std::string(c.script) + "\n");
+        SetUp();
+        const std::string out = typed(std::string(c.script) + "\n", [] { NEdif::ReadTab(false, true); });
         EXPECT_TRUE(has(out, "Script must write to /ramdisk/tab\n")) << out;
         EXPECT_TRUE(has(out, c.printed)) << c.script << "\n" << out;
         EXPECT_TRUE(NOlm::MOM.empty()) << c.script;
     }
     // The last script is the next default.
-    const std::string out = run([] { NEdif::ReadTab(true, true); }, "\n");
+    const std::string out = typed("\n", [] { NEdif::ReadTab(true, true); });
     EXPECT_TRUE(has(out, "Script [true] ? ")) << out;
 }
 
@@ -653,13 +627,13 @@ TEST_F(EdifTable, ReadTabFromScriptRefusals)
 TEST_F(EdifTable, ReadTabFromScriptRunsNothingWhenTheShellIsDisabled)
 {
     const std::string mark = dir_ / "ran";
-    NCommands::shell_allowed = false;
-    const std::string out = run([] { NEdif::ReadTab(false, true); }, "`touch " + mark + "`\n");
-    NCommands::shell_allowed = true;
+    mystd::shell_allowed = false;
+    const std::string out = typed("`touch " + mark + "`\n", [] { NEdif::ReadTab(false, true); });
+    mystd::shell_allowed = true;
     EXPECT_EQ(out, "Script must write to /ramdisk/tab\nScript [] ? ! shell commands are disabled\n");
     EXPECT_NE(access(mark.c_str(), F_OK), 0);
     EXPECT_TRUE(NOlm::MOM.empty());
-    EXPECT_EQ(NEdif::readtab_answers.script, "touch " + mark);
+    EXPECT_EQ(NEdif::make_answers.script, "touch " + mark);
 }
 
 TEST_F(EdifTable, ReadTabFromScriptReadsTheTable)
@@ -667,8 +641,8 @@ TEST_F(EdifTable, ReadTabFromScriptReadsTheTable)
     if (access("/ramdisk", W_OK) != 0)
         GTEST_SKIP() << "/ramdisk is not writable here";
     const std::string script = write("mk.sh", "printf '5\\n1 2\\n' > /ramdisk/tab\n");
-    run([] { NEdif::ReadTab(true, true); }, "`sh " + script + "`\n");
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    typed("`sh " + script + "`\n", [] { NEdif::ReadTab(true, true); });
+    ASSERT_EQ(count(), 1u);
     EXPECT_EQ(D(0)->name, "tab");
     ASSERT_EQ(D(0)->nScan(), 1u);
     EXPECT_EQ(D(0)->VS[0].z, (std::vector<double>{5, 0}));
@@ -680,11 +654,11 @@ TEST_F(EdifTable, ReadTabFromScriptReadsTheTable)
 
 TEST_F(Edif, ReadInPairsWithoutZ)
 {
-    const std::string out = run(NEdif::ReadIn, "pairs\nt (s)\nn ()\n\\\n3\n0 1\n1 4\n2 9\n\n");
+    const std::string out = typed("pairs\nt (s)\nn ()\n\\\n3\n0 1\n1 4\n2 9\n\n", NEdif::ReadIn);
     EXPECT_TRUE(has(out, "if there is only one scan, answer \"\\\" to the following:\n")) << out;
     EXPECT_TRUE(has(out, "DEBUG 0\n")) << out;
     EXPECT_TRUE(has(out, "Enter data row (or empty line to exit):\n[0]  [] ? ")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    ASSERT_EQ(count(), 1u);
     const COld* d = D(0);
     EXPECT_EQ(d->name, "pairs");
     EXPECT_EQ(d->xco, CCoord("t", "s"));
@@ -695,22 +669,22 @@ TEST_F(Edif, ReadInPairsWithoutZ)
     EXPECT_EQ(d->VS[0].y, (std::vector<double>{1, 4, 9}));
     EXPECT_EQ(d->VS[0].x.kind, CGrid::_LIN);
     EXPECT_TRUE(d->VS[0].z.empty());
-    EXPECT_EQ(sel(), "0");
+    EXPECT_EQ(sel(), std::vector<unsigned>{0});
 }
 
 TEST_F(Edif, ReadInPointwiseScansWithZ)
 {
     // x mode 1, y mode 1, z mode 1; the second scan has two points.
-    const std::string typed = "two\nx ()\ny ()\nT (K)\n1\n1\n1\n"
+    const std::string answers = "two\nx ()\ny ()\nT (K)\n1\n1\n1\n"
                               "10\n0\n1\n2\nend\n5\n6\nno\n7\n"
                               "20\n3\n5\n\n8\nx9\n9\n"
                               "\n";
-    const std::string out = run(NEdif::ReadIn, typed);
+    const std::string out = typed(answers, NEdif::ReadIn);
     EXPECT_TRUE(has(out, "DEBUG 1\n")) << out;
     EXPECT_TRUE(has(out, "Enter 3 y values:\n")) << out;
     EXPECT_TRUE(has(out, "Enter 2 y values:\nx[0] = 3 ->  x[1] = 5 ->  x[1] = 5 ->  ")) << out;
     EXPECT_TRUE(has(out, "found no z in line [] => assuming end-of-input\n")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    ASSERT_EQ(count(), 1u);
     const COld* d = D(0);
     EXPECT_EQ(d->ZCo, std::vector<CCoord>{CCoord("T", "K")});
     ASSERT_EQ(d->nScan(), 2u);
@@ -724,11 +698,11 @@ TEST_F(Edif, ReadInPointwiseScansWithZ)
 TEST_F(Edif, ReadInMulticolumnWithZColumn)
 {
     const std::string out =
-        run(NEdif::ReadIn, "z\nx ()\ny ()\nT (K)\n5\n0\n2\n1\n0 1 10\n1 1 11\n0 2 20\n1 2 21\n7 x\n1\n\n");
+        typed("z\nx ()\ny ()\nT (K)\n5\n0\n2\n1\n0 1 10\n1 1 11\n0 2 20\n1 2 21\n7 x\n1\n\n", NEdif::ReadIn);
     EXPECT_TRUE(has(out, "DEBUG 3\n")) << out;
     EXPECT_TRUE(has(out, " could not extract value no. 2 from string [7 x]\n")) << out;
     EXPECT_TRUE(has(out, "-> not enough entries in line\n")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    ASSERT_EQ(count(), 1u);
     const COld* d = D(0);
     ASSERT_EQ(d->nScan(), 2u);
     EXPECT_EQ(d->VS[0].z, std::vector<double>{1});
@@ -741,21 +715,21 @@ TEST_F(Edif, ReadInYColumnsStepThroughAHeader)
 {
     // x mode 2 (a grid), y mode 3 from column 1, z mode 2 stepping through
     // the header columns 1 and 2: two scans.
-    const std::string typed = "h\nx ()\ny ()\nB (T)\n2\n3\n1\n2\n1\n2\n"
+    const std::string answers = "h\nx ()\ny ()\nB (T)\n2\n3\n1\n2\n1\n2\n"
                               "0 0.1 0.2\n"
                               "1\n2\n2\n0\n2\n"
                               "0 5 6\n7\n0 x\n0 7 8\n"
                               "0 0.1 0.2\n"
                               "1\n\n\n\n\n"
                               "0 9 10\n0 11 12\n";
-    const std::string out = run(NEdif::ReadIn, typed);
+    const std::string out = typed(answers, NEdif::ReadIn);
     EXPECT_TRUE(has(out, "DEBUG 2\n")) << out;
     EXPECT_TRUE(has(out, "Enter 2 lines with y values:\nx[0] =0 ->  x[1] =2 ->  -> not enough entries in line\n"))
         << out;
     EXPECT_TRUE(has(out, "x[1] =2 ->  ! str2vec: invalid value [x] at pos 2 in [0 x]\n"
                          " could not extract y value no. 1 from string [0 x]\n"))
         << out;
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    ASSERT_EQ(count(), 1u);
     const COld* d = D(0);
     ASSERT_EQ(d->nScan(), 2u);
     EXPECT_EQ(d->VS[0].z, std::vector<double>{0.1});
@@ -767,19 +741,19 @@ TEST_F(Edif, ReadInYColumnsStepThroughAHeader)
 TEST_F(Edif, ReadInRefusesAYGridOfOtherLength)
 {
     // x: a vector grid of 3 values; y: first a constant grid of 2, then of 3.
-    const std::string typed = "g\nx ()\ny ()\n\\\n2\n2\n3\n1\n2\n3\nq\n0\n2\n4\n0\n3\n4\n";
-    const std::string out = run(NEdif::ReadIn, typed);
+    const std::string answers = "g\nx ()\ny ()\n\\\n2\n2\n3\n1\n2\n3\nq\n0\n2\n4\n0\n3\n4\n";
+    const std::string out = typed(answers, NEdif::ReadIn);
     EXPECT_TRUE(has(out, "! the y grid has 2 values, but there are 3 x values\n")) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    ASSERT_EQ(count(), 1u);
     EXPECT_EQ(D(0)->VS[0].y, (std::vector<double>{4, 4, 4}));
     EXPECT_EQ(D(0)->VS[0].x.size(), 3u);
 
     // A y grid dialogue that ends without values (0 entries) ends the input
     // instead of asking for ever.
     const std::string quit = "g\nx ()\ny ()\n\\\n2\n2\n3\n1\n2\n3\nq\n0\n2\n4\n0\n0\n";
-    const std::string out2 = run(NEdif::ReadIn, quit);
+    const std::string out2 = typed(quit, NEdif::ReadIn);
     EXPECT_TRUE(has(out2, "! the y grid has 2 values, but there are 3 x values\n")) << out2;
-    EXPECT_EQ(NOlm::MOM.size(), 1u);
+    EXPECT_EQ(count(), 1u);
 }
 
 TEST_F(Edif, ReadInEndsWithoutAFile)
@@ -807,10 +781,10 @@ TEST_F(Edif, ReadInEndsWithoutAFile)
     };
     for (const Case& c : cases) {
         select("0");
-        const std::string out = run(NEdif::ReadIn, c.typed);
+        const std::string out = typed(c.typed, NEdif::ReadIn);
         EXPECT_TRUE(has(out, c.printed)) << c.name << "\n" << out;
-        EXPECT_EQ(NOlm::MOM.size(), 1u) << c.name;
-        EXPECT_EQ(sel(), "0") << c.name;
+        EXPECT_EQ(count(), 1u) << c.name;
+        EXPECT_EQ(sel(), std::vector<unsigned>{0}) << c.name;
     }
 }
 
@@ -818,12 +792,12 @@ TEST_F(Edif, ReadInEndsWithoutAFile)
 // and one scan, fr no x input mode.
 TEST_F(Edif, DialoguesStartFromTheirFirstDefaults)
 {
-    run(NEdif::MakeGrid, "4\n2\n\n");
-    run(NEdif::ReadIn, "n\nx ()\ny ()\n\\\n3\n\n");
-    reset();
-    const std::string fm = run(NEdif::MakeGrid, "0\n");
+    typed("4\n2\n\n", NEdif::MakeGrid);
+    typed("n\nx ()\ny ()\n\\\n3\n\n", NEdif::ReadIn);
+    SetUp();
+    const std::string fm = typed("0\n", NEdif::MakeGrid);
     EXPECT_EQ(fm, "Number of points per scan [1] ? ");
-    const std::string fr = run(NEdif::ReadIn, "n\n\\\n\\\n\\\n\n0\n");
+    const std::string fr = typed("n\n\\\n\\\n\\\n\n0\n", NEdif::ReadIn);
     EXPECT_EQ(fr.rfind("Save as [] ? x [] ? y [] ? ", 0), 0u) << fr;
     EXPECT_TRUE(has(fr, "(5) select x,y,z from multicolumn input\nOption no default available\n")) << fr;
 }
@@ -831,9 +805,9 @@ TEST_F(Edif, DialoguesStartFromTheirFirstDefaults)
 // An empty x list after finished scans ends the input; those scans are kept.
 TEST_F(Edif, ReadInKeepsFinishedScansWhenTheXListIsEmpty)
 {
-    const std::string typed = "k\nx ()\ny ()\nT ()\n1\n1\n1\n1\n0\n\n5\n2\nq\n";
-    run(NEdif::ReadIn, typed);
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
+    const std::string answers = "k\nx ()\ny ()\nT ()\n1\n1\n1\n1\n0\n\n5\n2\nq\n";
+    typed(answers, NEdif::ReadIn);
+    ASSERT_EQ(count(), 1u);
     ASSERT_EQ(D(0)->nScan(), 1u);
     EXPECT_EQ(D(0)->VS[0].y, std::vector<double>{5});
 }

@@ -550,8 +550,8 @@ TEST(GridTest, StaleVectorOfALinearGridIsNeverRead)
 
 class GridAskTest : public testing::Test {
   protected:
-    void SetUp() override { grid_answers = {}; }
-    void TearDown() override { grid_answers = {}; }
+    void SetUp() override { CGrid::ResetAnswers(); }
+    void TearDown() override { CGrid::ResetAnswers(); }
 };
 
 // The first dialogue of a run offers no option; the counts and values start
@@ -565,7 +565,7 @@ TEST_F(GridAskTest, FirstDialogueOffersNoOption)
             << out;
         EXPECT_NE(out.find("Automatic 0:n 1:start 2:step 3:stop [0] ? "), std::string::npos) << out;
         EXPECT_NE(out.find("Grid from [0] ? Step [0] ? "), std::string::npos) << out;
-        grid_answers = {};
+        CGrid::ResetAnswers();
     }
 }
 

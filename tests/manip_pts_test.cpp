@@ -562,7 +562,7 @@ TEST_F(ManipPts, MpgwAnswersAndSelection)
     typed("1\n", NManip::PtsGroupWeighted);
     EXPECT_EQ(count(), 3u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
-    EXPECT_EQ(NManip::pts_answers.ng, 1);
+    EXPECT_EQ(NManip::grp_answers.ng, 1);
     // With the overwrite flag the results join the selection.
     NOlm::overwrite = true;
     typed("2\n", NManip::PtsGroupWeighted);

@@ -194,7 +194,7 @@ TEST_F(Correl, OccOfTwoKnownVectors)
               std::string::npos)
         << out;
     EXPECT_EQ(count(), 2u);
-    EXPECT_EQ(NOperate::CalcCorrel_answers.k1, 1);
+    EXPECT_EQ(NOperate::correl_answers.k1, 1);
     // The second file is the next default.
     NOlm::FSel = CList("0", CLimits(1));
     const std::string again = typed("\n\n\n", [] { NOperate::CalcCorrel(); });

@@ -138,8 +138,8 @@ TEST_F(Reduce, QuittingAnswersLeaveTheSelection)
         EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0}) << c.input;
     }
     // Answers are kept before they are tested.
-    EXPECT_EQ(NOperate::IntXY_answers.icolx, 0);
-    EXPECT_EQ(NOperate::IntXY_answers.icoly, -2);
+    EXPECT_EQ(NOperate::reduce_answers.icolx, 0);
+    EXPECT_EQ(NOperate::reduce_answers.icoly, -2);
 }
 
 TEST_F(Reduce, FilesThatCannotBeReducedAreRefusedAndTheOthersDone)
@@ -228,6 +228,15 @@ TEST_F(Reduce, OixyRefusals)
 
 // ------------------------------------------------------------ oio
 
+// The answers of oio that NIntOld::Eval reads: the property and its argument.
+void Choose(int mod, int iarg2, double arg2)
+{
+    NOperate::ReduceAnswers& a = NOperate::reduce_answers;
+    a.mod = mod;
+    a.iarg2 = iarg2;
+    a.arg2 = arg2;
+}
+
 TEST(IntOldEval, Properties)
 {
     const CScan up = scan({0, 1, 2, 3}, {1, 3, 2, 3}, {});
@@ -274,13 +283,13 @@ TEST(IntOldEval, Properties)
         {17, &ramp, 1},
     };
     for (const Case& c : cases) {
-        NIntOld::Opr_answers = {c.mod, c.iarg2, c.arg2};
+        Choose(c.mod, c.iarg2, c.arg2);
         EXPECT_NEAR(NIntOld::Eval(*c.s), c.expect, 1e-12) << "choice " << c.mod << " arg " << c.iarg2 << " "
                                                           << c.arg2;
     }
     // Empty scans stay within their points.
     for (int mod : {5, 6, 7, 8, 11, 16}) {
-        NIntOld::Opr_answers = {mod, 0, 0.5};
+        Choose(mod, 0, 0.5);
         EXPECT_EQ(NIntOld::Eval(empty), 0) << mod;
     }
 }
@@ -330,7 +339,7 @@ TEST_F(Reduce, OioValuesThroughTheFrame)
     EXPECT_NE(out.find("  17: correl.coeff (x<->y)\nChoice [0] ? results: 3\n"), std::string::npos) << out;
     ASSERT_EQ(count(), 3u);
     EXPECT_EQ(D(2)->VS[0].y, (std::vector<double>{3, 33}));
-    EXPECT_EQ(NIntOld::Opr_answers.mod, 9);
+    EXPECT_EQ(NOperate::reduce_answers.mod, 9);
 }
 
 TEST_F(Reduce, OioChoicesNotBuilt)

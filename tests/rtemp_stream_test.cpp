@@ -19,9 +19,8 @@
 #include "r-temp.h"
 #include "support/capture.h"
 #include "support/disk.h"
-#include "support/files.h"
+#include "support/fixture.h"
 #include "support/input.h"
-#include "support/state.h"
 
 namespace {
 
@@ -60,11 +59,12 @@ std::string Block(const std::vector<int>& dopp = {})
 // The files of the scratch directory, sorted.
 using support::Names;
 
-class RawFiles : public testing::Test {
+// A fresh run in a scratch directory of its own.
+class RawFiles : public support::OnlineFiles {
   protected:
     void SetUp() override
     {
-        support::ResetState();
+        OnlineFiles::SetUp();
         dir_.Enter();
     }
 
@@ -252,22 +252,19 @@ class Rdc : public RawFiles {
     // A stream "s" of one block beginning with these Doppler positions.
     void MakeStream(const std::vector<int>& dopp) { support::Spit("s.strm", Block(dopp)); }
 
-    std::string Run(const std::string& typed)
-    {
-        return support::Dialogue(typed, NR_Stream::Stream2DoppChop).out;
-    }
+    std::string Run(const std::string& answers) { return typed(answers, NR_Stream::Stream2DoppChop); }
 };
 
 // The file made from a stream: its coordinates, doc line and points; it
 // alone is selected.
 TEST_F(Rdc, OnlineFile)
 {
-    support::Add(COld());
+    add(COld());
     MakeStream({1, -2, 3});
     const std::string out = Run("s 0 n y\n");
     EXPECT_NE(out.find("s       0\n"), std::string::npos) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
-    const COld* f = NOlm::MOM[1].D();
+    ASSERT_EQ(count(), 2u);
+    const COld* f = D(1);
     EXPECT_EQ(f->name, "s");
     EXPECT_EQ(f->xco, CCoord("chop", ""));
     EXPECT_EQ(f->yco, CCoord("dopp", ""));
@@ -282,7 +279,7 @@ TEST_F(Rdc, OnlineFile)
     EXPECT_EQ(sc.y[1], -2);
     EXPECT_EQ(sc.x[1999], 999);
     EXPECT_EQ(sc.y[1999], 3);
-    EXPECT_EQ(NOlm::FSel.str(), "1");
+    EXPECT_EQ(sel(), std::vector<unsigned>{1});
     EXPECT_EQ(NOlm::FSelOld.str(), "0");
 }
 
@@ -292,18 +289,18 @@ TEST_F(Rdc, RemembersItsAnswers)
 {
     MakeStream({});
     Run("s 2 y y\n");
-    EXPECT_EQ(NR_Stream::Stream_answers.maxsisdef, 2);
-    EXPECT_TRUE(NR_Stream::Stream_answers.heal_dopp_jumps_def);
+    EXPECT_EQ(NR_Stream::stream_answers.maxsisdef, 2);
+    EXPECT_TRUE(NR_Stream::stream_answers.heal_dopp_jumps_def);
     const std::string out = Run("s\n\n\n\n");
     EXPECT_NE(out.find("maximum number of blocks to read (0: read all) [2] ? "), std::string::npos) << out;
     EXPECT_NE(out.find("try to correct dopp pos jumps [y] ? "), std::string::npos) << out;
     EXPECT_NE(out.find("save as online file [y] ? "), std::string::npos) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
-    EXPECT_EQ(NOlm::MOM[1].P()->lDoc[0], "2 blocks from s.strm, with doppler position correction");
+    ASSERT_EQ(count(), 2u);
+    EXPECT_EQ(P(1)->lDoc[0], "2 blocks from s.strm, with doppler position correction");
 
     Run("s 0 n n\n");
-    EXPECT_FALSE(NR_Stream::Stream_answers.save_here);
-    EXPECT_FALSE(NR_Stream::Stream_answers.heal_dopp_jumps_def);
+    EXPECT_FALSE(NR_Stream::stream_answers.save_here);
+    EXPECT_FALSE(NR_Stream::stream_answers.heal_dopp_jumps_def);
 }
 
 TEST_F(Rdc, PositionLists)
@@ -331,10 +328,10 @@ TEST_F(Rdc, ReplacesListsWithoutAQuestion)
     MakeStream({7});
     support::Spit("s.dopp", "old dopp\n");
     support::Spit("s.chop", "old chop\n");
-    support::Typed typed("s 0 y n\nfm 1 1 mark\n");
+    support::Typed input("s 0 y n\nfm 1 1 mark\n");
     const std::string out = support::Capture(NR_Stream::Stream2DoppChop).out;
     EXPECT_EQ(out.find("Overwrite"), std::string::npos) << out;
-    EXPECT_EQ(typed.unread(), "fm 1 1 mark\n");
+    EXPECT_EQ(input.unread(), "fm 1 1 mark\n");
     EXPECT_EQ(support::Slurp("s.dopp").substr(0, 7), "     7\n");
     EXPECT_EQ(support::Slurp("s.chop").substr(0, 14), "     0\n     1\n");
     EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"s.chop", "s.dopp", "s.strm"}));
@@ -349,11 +346,11 @@ TEST_F(Rdc, ListThatCannotBeMade)
         // A directory, and a fifo, which is no regular file either.
         for (const bool fifo : {false, true}) {
             ASSERT_EQ(fifo ? mkfifo(blocked, 0600) : mkdir(blocked, 0700), 0);
-            support::Typed typed("s 0 y n\nnext\n");
+            support::Typed input("s 0 y n\nnext\n");
             const std::string out = support::Capture(NR_Stream::Stream2DoppChop).out;
             EXPECT_NE(out.find(std::string("! cannot open file ") + blocked + "\n"), std::string::npos) << out;
             EXPECT_EQ(out.find("s       0"), std::string::npos) << "nothing read: " << out;
-            EXPECT_EQ(typed.unread(), "next\n");
+            EXPECT_EQ(input.unread(), "next\n");
             EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{blocked, "s.strm"}));
             ASSERT_EQ(fifo ? unlink(blocked) : rmdir(blocked), 0);
         }
@@ -372,7 +369,7 @@ TEST_F(Rdc, FailedWriteKeepsTheOldLists)
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     std::string out;
     {
-        support::Typed typed("s 0 y n\n");
+        support::Typed input("s 0 y n\n");
         support::Captured cap;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         NR_Stream::Stream2DoppChop();
@@ -390,7 +387,7 @@ TEST_F(Rdc, EndsWithoutAStream)
     // The explicitly empty name ends it silently; a missing stream after
     // its message; neither asks more.
     EXPECT_EQ(Run("\\\n"), "Read data from stream (.strm) ");
-    EXPECT_EQ(support::Dialogue("nosuch 0 y\n", NR_Stream::Stream2DoppChop).out,
+    EXPECT_EQ(typed("nosuch 0 y\n", NR_Stream::Stream2DoppChop),
               "Read data from stream (.strm) ! cannot open file nosuch.strm:\n");
     EXPECT_TRUE(NOlm::MOM.empty());
 }
@@ -425,8 +422,8 @@ TEST_F(Analyse, ListsTheJumps)
     for (const Case& c : cases) {
         const std::string ext = c.cmd == pzo ? ".dopp" : ".chop";
         support::Spit("l" + ext, c.list);
-        NR_Temp::Analyse_answers = {};
-        const std::string out = support::Dialogue("l\n" + std::to_string(c.maxtim) + "\n", c.cmd).out;
+        NR_Stream::ResetAnswers();
+        const std::string out = typed("l\n" + std::to_string(c.maxtim) + "\n", c.cmd);
         const std::string prompts = "analyse data from file (" + ext +
                                     ") maximum number of points to read (0: read all) [0] ? ";
         EXPECT_EQ(out, prompts + c.printed) << c.list;
@@ -437,16 +434,16 @@ TEST_F(Analyse, EachRemembersItsOwnLimit)
 {
     support::Spit("l.dopp", "1\n");
     support::Spit("l.chop", "1\n");
-    support::Dialogue("l\n7\n", NR_Temp::AnalyseDopp);
-    const std::string out = support::Dialogue("l\n\n", NR_Temp::AnalyseChop).out;
+    typed("l\n7\n", NR_Temp::AnalyseDopp);
+    const std::string out = typed("l\n\n", NR_Temp::AnalyseChop);
     EXPECT_NE(out.find("(0: read all) [0] ? "), std::string::npos) << out;
-    EXPECT_EQ(NR_Temp::Analyse_answers.maxtim_dopp, 7);
-    EXPECT_EQ(NR_Temp::Analyse_answers.maxtim_chop, 0);
+    EXPECT_EQ(NR_Stream::stream_answers.maxtim_dopp, 7);
+    EXPECT_EQ(NR_Stream::stream_answers.maxtim_chop, 0);
 }
 
 TEST_F(Analyse, MissingListEndsIt)
 {
-    EXPECT_EQ(support::Dialogue("nosuch\n", NR_Temp::AnalyseChop).out,
+    EXPECT_EQ(typed("nosuch\n", NR_Temp::AnalyseChop),
               "analyse data from file (.chop) ! cannot open file nosuch.chop\n");
 }
 
@@ -467,16 +464,16 @@ class Histo : public RawFiles {
         s.resize(bytes);
         return s;
     }
-    std::string Run(const std::string& name) { return support::Dialogue(name + "\n", NR_Temp::ReadHisto).out; }
+    std::string Run(const std::string& name) { return typed(name + "\n", NR_Temp::ReadHisto); }
 };
 
 TEST_F(Histo, WholeFile)
 {
-    support::Add(COld());
+    add(COld());
     dir_.Write("d.x/h.bin", Bytes(NR_Temp::kHistoBytes));
     EXPECT_EQ(Run("d.x/h.bin"), "Read data from histogram file ");
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
-    const COld* f = NOlm::MOM[1].D();
+    ASSERT_EQ(count(), 2u);
+    const COld* f = D(1);
     EXPECT_EQ(f->name, "h");
     EXPECT_EQ(f->lDoc, std::vector<std::string>{"data from histogram d.x/h.bin"});
     EXPECT_EQ(f->xco, CCoord("t", ""));
@@ -492,7 +489,7 @@ TEST_F(Histo, WholeFile)
             EXPECT_EQ(s.y[c], i * 65536.0 + c);
         }
     }
-    EXPECT_EQ(NOlm::FSel.str(), "1");
+    EXPECT_EQ(sel(), std::vector<unsigned>{1});
 }
 
 // A file cut short fills its detectors up to the cut and says where each
@@ -518,8 +515,8 @@ TEST_F(Histo, CutShort)
                 expected += "failed reading detector " + std::to_string(i) + " channel " +
                             std::to_string(i < c.points.size() ? c.points[i] : 0) + "\n";
         EXPECT_EQ(out, expected) << c.bytes;
-        ASSERT_EQ(NOlm::MOM.size(), 1u);
-        const COld* f = NOlm::MOM[0].D();
+        ASSERT_EQ(count(), 1u);
+        const COld* f = D(0);
         ASSERT_EQ(f->nScan(), 19u);
         for (unsigned i = 0; i < 19; ++i)
             EXPECT_EQ(f->VS[i].size(), i < c.points.size() ? c.points[i] : 0) << c.bytes << " detector " << i;

@@ -12,11 +12,8 @@
 #include "mystd.h"
 #include "olm.h"
 #include "r-temp.h"
-#include "support/capture.h"
 #include "support/disk.h"
-#include "support/files.h"
-#include "support/input.h"
-#include "support/state.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -69,20 +66,14 @@ double Param(const COld* f, const std::string& name)
     return 0;
 }
 
-class Dumps : public testing::Test {
+// A fresh run in a scratch directory of its own.
+class Dumps : public support::OnlineFiles {
   protected:
     void SetUp() override
     {
-        support::ResetState();
+        OnlineFiles::SetUp();
         dir_.Enter();
     }
-
-    // Runs cmd with the typed answers; returns what it printed.
-    std::string Run(const std::function<void()>& cmd, const std::string& typed)
-    {
-        return support::Dialogue(typed, cmd).out;
-    }
-    const COld* File(unsigned k) const { return NOlm::MOM.at(k).D(); }
 
     support::ScratchDir dir_{"rtemp_text_test"};
 };
@@ -94,10 +85,10 @@ TEST_F(Dumps, Acq0SummedWays)
 {
     dir_.Write("d.x/run7.dat", Line(10, Counts(1), 100) + Line(10, Counts(2, 2), 300) +
                                    Line(20, Counts(0), 50) + Line(20, Counts(3, 0), 150));
-    const std::string out = Run([] { NR_Temp::ReadAcq0(false, false); }, "d.x/run7.dat\n");
+    const std::string out = typed("d.x/run7.dat\n", [] { NR_Temp::ReadAcq0(false, false); });
     EXPECT_EQ(out, "Read data from acquire-v0 file effective acquisition time 0.012 sec\n");
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
-    const COld* f = File(0);
+    ASSERT_EQ(count(), 1u);
+    const COld* f = D(0);
     EXPECT_EQ(f->name, "run7");
     EXPECT_EQ(f->lDoc, std::vector<std::string>{"acquire data from d.x/run7.dat"});
     EXPECT_EQ(f->xco, CCoord("E", "ueV"));
@@ -111,15 +102,15 @@ TEST_F(Dumps, Acq0SummedWays)
         EXPECT_EQ(f->VS[d].z, std::vector<double>{double(d)});
         EXPECT_EQ(Points(f->VS[d]), (std::vector<Pt>{{10, Rate(3 + 3 * d, 400)}, {20, Rate(3 + d, 200)}}));
     }
-    EXPECT_EQ(NOlm::FSel.str(), "0");
+    EXPECT_EQ(sel(), std::vector<unsigned>{0});
 }
 
 TEST_F(Dumps, Acq0WaysApart)
 {
     dir_.Write("a", Line(10, Counts(1), 100) + Line(10, Counts(2, 2), 300) + Line(20, Counts(0), 50) +
                         Line(20, Counts(3, 0), 150));
-    Run([] { NR_Temp::ReadAcq0(false, true); }, "a\n");
-    const COld* f = File(0);
+    typed("a\n", [] { NR_Temp::ReadAcq0(false, true); });
+    const COld* f = D(0);
     EXPECT_EQ(f->ZCo, (std::vector<CCoord>{CCoord("det", ""), CCoord("way", "")}));
     ASSERT_EQ(f->nScan(), 38u);
     for (int d = 0; d < kDet; ++d) {
@@ -177,14 +168,14 @@ TEST_F(Dumps, Acq0SkippedAndUnpairedLines)
     for (const Case& c : cases) {
         support::Spit("a", c.dump);
         NOlm::MOM.clear();
-        Run([] { NR_Temp::ReadAcq0(false, false); }, "a\n");
-        Run([] { NR_Temp::ReadAcq0(false, true); }, "a\n");
-        ASSERT_EQ(NOlm::MOM.size(), 2u) << c.what;
-        EXPECT_EQ(Points(File(0)->VS[0]), c.summed) << c.what;
-        EXPECT_EQ(Points(File(1)->VS[0]), c.way0) << c.what;
-        EXPECT_EQ(Points(File(1)->VS[1]), c.way1) << c.what;
-        EXPECT_DOUBLE_EQ(Param(File(0), "eff. acquisition time"), c.summed_time * kTick) << c.what;
-        EXPECT_DOUBLE_EQ(Param(File(1), "eff. acquisition time"), c.apart_time * kTick) << c.what;
+        typed("a\n", [] { NR_Temp::ReadAcq0(false, false); });
+        typed("a\n", [] { NR_Temp::ReadAcq0(false, true); });
+        ASSERT_EQ(count(), 2u) << c.what;
+        EXPECT_EQ(Points(D(0)->VS[0]), c.summed) << c.what;
+        EXPECT_EQ(Points(D(1)->VS[0]), c.way0) << c.what;
+        EXPECT_EQ(Points(D(1)->VS[1]), c.way1) << c.what;
+        EXPECT_DOUBLE_EQ(Param(D(0), "eff. acquisition time"), c.summed_time * kTick) << c.what;
+        EXPECT_DOUBLE_EQ(Param(D(1), "eff. acquisition time"), c.apart_time * kTick) << c.what;
     }
 }
 
@@ -214,10 +205,10 @@ TEST_F(Dumps, LineFormat)
     for (const Case& c : cases) {
         support::Spit("a", c.dump);
         NOlm::MOM.clear();
-        const std::string out = Run([] { NR_Temp::ReadAcq0(false, true); }, "a\n");
-        ASSERT_EQ(NOlm::MOM.size(), 1u) << c.what << ": " << out;
-        ASSERT_EQ(File(0)->nScan(), 38u);
-        EXPECT_EQ(Points(File(0)->VS[2]), c.way0) << c.what;
+        const std::string out = typed("a\n", [] { NR_Temp::ReadAcq0(false, true); });
+        ASSERT_EQ(count(), 1u) << c.what << ": " << out;
+        ASSERT_EQ(D(0)->nScan(), 38u);
+        EXPECT_EQ(Points(D(0)->VS[2]), c.way0) << c.what;
         if (c.way0.empty()) {
             EXPECT_EQ(out, "Read data from acquire-v0 file effective acquisition time 0 sec\n") << c.what;
         }
@@ -230,10 +221,10 @@ TEST_F(Dumps, LineBeyondTheBoundEndsTheDump)
 {
     support::Spit("a", Line(3, Counts(2), 100) + Line(3, Counts(2), 100) + "#" +
                            std::string(mystd::max_line, '1') + "\n" + Line(4, Counts(1), 50));
-    const std::string out = Run([] { NR_Temp::ReadAcq0(false, true); }, "a\n");
+    const std::string out = typed("a\n", [] { NR_Temp::ReadAcq0(false, true); });
     EXPECT_NE(out.find("!! line longer than 16777216 characters, reading ends\n"), std::string::npos) << out;
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
-    EXPECT_EQ(Points(File(0)->VS[2]), (std::vector<Pt>{{3, Rate(3, 100)}}));
+    ASSERT_EQ(count(), 1u);
+    EXPECT_EQ(Points(D(0)->VS[2]), (std::vector<Pt>{{3, Rate(3, 100)}}));
 }
 
 // With an earlier dump: the rates of the differences, line by line; extra
@@ -244,9 +235,9 @@ TEST_F(Dumps, Acq0Difference)
                                Line(20, Counts(6), 200));
     support::Spit("early", Line(10, Counts(4), 100) + Line(10, Counts(5), 100) + Line(20, Counts(1), 50) +
                                 Line(20, Counts(2), 50) + "# more\n");
-    Run([] { NR_Temp::ReadAcq0(true, false); }, "late\nearly\n");
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
-    const COld* f = File(0);
+    typed("late\nearly\n", [] { NR_Temp::ReadAcq0(true, false); });
+    ASSERT_EQ(count(), 1u);
+    const COld* f = D(0);
     EXPECT_EQ(f->lDoc, (std::vector<std::string>{"acquire data from late", ".. subtracted data up to early"}));
     for (int d : {0, 18})
         EXPECT_EQ(Points(f->VS[d]), (std::vector<Pt>{{10, Rate(21, 400)}, {20, Rate(8, 300)}})) << d;
@@ -261,9 +252,9 @@ TEST_F(Dumps, Cho0)
     // The second line has no time: no point, but the next line is range 0.
     support::Spit("c.cho", Line(0, Counts(4), 100) + Line(0, Counts(9), 0) + Line(1, Counts(2), 50) +
                                 Line(1, Counts(1), 25));
-    Run([] { NR_Temp::ReadCho0(false); }, "c.cho\n");
-    ASSERT_EQ(NOlm::MOM.size(), 1u);
-    const COld* f = File(0);
+    typed("c.cho\n", [] { NR_Temp::ReadCho0(false); });
+    ASSERT_EQ(count(), 1u);
+    const COld* f = D(0);
     EXPECT_EQ(f->name, "c");
     EXPECT_EQ(f->lDoc, std::vector<std::string>{"chopper histogram from c.cho"});
     EXPECT_EQ(f->xco, CCoord("phase", ""));
@@ -277,9 +268,9 @@ TEST_F(Dumps, Cho0)
 
     support::Spit("early", Line(0, Counts(1), 50) + Line(0, Counts(9), 0) + Line(1, Counts(1), 10) +
                                 Line(1, Counts(1), 25));
-    Run([] { NR_Temp::ReadCho0(true); }, "c.cho\nearly\n");
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
-    f = File(1);
+    typed("c.cho\nearly\n", [] { NR_Temp::ReadCho0(true); });
+    ASSERT_EQ(count(), 2u);
+    f = D(1);
     EXPECT_EQ(f->lDoc, (std::vector<std::string>{"chopper histogram from c.cho", ".. subtracted data up to early"}));
     EXPECT_EQ(Points(f->VS[4]), (std::vector<Pt>{{0.5, Rate(3, 50)}, {1.5, Rate(1, 40)}}));
     EXPECT_TRUE(f->VS[5].y.empty());
@@ -305,13 +296,13 @@ std::string PreXml(const std::string& between = "cho\n")
 
 TEST_F(Dumps, PreX0)
 {
-    support::Add(COld());
+    add(COld());
     support::Spit("p.x", PreXml());
-    const std::string out = Run([] { NR_Temp::ReadPreX0(false); }, "p.x\n");
+    const std::string out = typed("p.x\n", [] { NR_Temp::ReadPreX0(false); });
     EXPECT_EQ(out, "Read data from pre-xml file effective acquisition time 0.004 sec\n"
                    "effective acquisition time 0.0056 sec\n");
-    ASSERT_EQ(NOlm::MOM.size(), 3u);
-    const COld* e = File(1);
+    ASSERT_EQ(count(), 3u);
+    const COld* e = D(1);
     EXPECT_EQ(e->name, "p");
     EXPECT_EQ(e->lDoc, std::vector<std::string>{"acquire data from p.x"});
     EXPECT_EQ(e->ZCo, (std::vector<CCoord>{CCoord("cho_state", ""), CCoord("det", "")}));
@@ -321,7 +312,7 @@ TEST_F(Dumps, PreX0)
     EXPECT_EQ(Points(e->VS[19 + 3]), (std::vector<Pt>{{100, Rate(6 + 7, 70)}, {101, Rate(13, 70)}}));
     EXPECT_DOUBLE_EQ(Param(e, "eff. acquisition time"), 200 * kTick);
 
-    const COld* c = File(2);
+    const COld* c = D(2);
     EXPECT_EQ(c->name, "p");
     EXPECT_EQ(c->lDoc, std::vector<std::string>{"chopper histogram from p.x"});
     EXPECT_EQ(c->ZCo, (std::vector<CCoord>{CCoord("det", ""), CCoord("dop_state", "")}));
@@ -332,16 +323,16 @@ TEST_F(Dumps, PreX0)
 
     // Each file after a selection of its own: the chopper file alone, "-"
     // gives the energy file.
-    EXPECT_EQ(NOlm::FSel.str(), "2");
+    EXPECT_EQ(sel(), std::vector<unsigned>{2});
     EXPECT_EQ(NOlm::FSelOld.str(), "1");
 }
 
 TEST_F(Dumps, PreX0WaysApart)
 {
     support::Spit("p.x", PreXml());
-    Run([] { NR_Temp::ReadPreX0(true); }, "p.x\n");
-    ASSERT_EQ(NOlm::MOM.size(), 2u);
-    const COld* e = File(0);
+    typed("p.x\n", [] { NR_Temp::ReadPreX0(true); });
+    ASSERT_EQ(count(), 2u);
+    const COld* e = D(0);
     EXPECT_EQ(e->ZCo, (std::vector<CCoord>{CCoord("cho_state", ""), CCoord("way", ""), CCoord("det", "")}));
     ASSERT_EQ(e->nScan(), 76u);
     for (int q = 0; q < 4; ++q) {
@@ -372,12 +363,12 @@ TEST_F(Dumps, PreX0Parts)
     for (const Case& c : cases) {
         support::Spit("p", c.dump);
         NOlm::MOM.clear();
-        Run([] { NR_Temp::ReadPreX0(false); }, "p\n");
-        ASSERT_EQ(NOlm::MOM.size(), 2u) << c.what;
-        EXPECT_EQ(File(0)->VS[0].size(), c.energy_points) << c.what;
-        EXPECT_EQ(File(0)->VS[19].size(), 0u + (c.energy_points == 2 ? 2 : 0)) << c.what;
-        EXPECT_EQ(File(1)->VS[0].size(), c.chopper_points) << c.what;
-        EXPECT_EQ(File(1)->VS[1].size(), c.chopper_points) << c.what;
+        typed("p\n", [] { NR_Temp::ReadPreX0(false); });
+        ASSERT_EQ(count(), 2u) << c.what;
+        EXPECT_EQ(D(0)->VS[0].size(), c.energy_points) << c.what;
+        EXPECT_EQ(D(0)->VS[19].size(), 0u + (c.energy_points == 2 ? 2 : 0)) << c.what;
+        EXPECT_EQ(D(1)->VS[0].size(), c.chopper_points) << c.what;
+        EXPECT_EQ(D(1)->VS[1].size(), c.chopper_points) << c.what;
     }
 }
 
@@ -386,7 +377,7 @@ TEST_F(Dumps, PreX0Parts)
 
 TEST_F(Dumps, PreX01)
 {
-    support::Add(COld());
+    add(COld());
     // In the second group the open state's way 1 has too little time.
     std::string dump;
     for (int g = 0; g < 2; ++g)
@@ -395,43 +386,43 @@ TEST_F(Dumps, PreX01)
     dir_.Write("d/v1.x", dump + "cho\n" + Line(0, Counts(3), 20) + Line(0, Counts(4), 0));
     for (bool apart : {false, true}) {
         NOlm::MOM.resize(1);
-        const std::string out = Run([apart] { NR_Temp::ReadPreX01(apart); }, "d/v1.x\n");
+        const std::string out = typed("d/v1.x\n", [apart] { NR_Temp::ReadPreX01(apart); });
         EXPECT_EQ(out, "Read data from pre-xml file effective acquisition time 0.00321 sec\n"
                        "effective acquisition time 0.00361 sec\n");
         std::vector<std::string> names;
-        for (unsigned k = 1; k < NOlm::MOM.size(); ++k)
-            names.push_back(File(k)->name);
+        for (unsigned k = 1; k < count(); ++k)
+            names.push_back(D(k)->name);
         const std::vector<std::string> both = {"v1", "v1open", "v1chop"};
         const std::vector<std::string> all = {"v1way0", "v1way1", "v1open_way0", "v1open_way1",
                                               "v1",     "v1open", "v1chop"};
         ASSERT_EQ(names, apart ? all : both);
         const unsigned first = apart ? 5 : 1;  // the file of both ways, state 0
-        const COld* s0 = File(first);
+        const COld* s0 = D(first);
         EXPECT_EQ(s0->lDoc, (std::vector<std::string>{"acquire data from d/v1.x", "average over both ways"}));
         EXPECT_EQ(s0->ZCo, std::vector<CCoord>{CCoord("det", "")});
         ASSERT_EQ(s0->nScan(), 19u);
         EXPECT_EQ(s0->VS[4].z, std::vector<double>{4});
         EXPECT_EQ(Points(s0->VS[4]), (std::vector<Pt>{{100, Rate(5 + 6, 30)}, {101, Rate(11, 30)}}));
-        const COld* s1 = File(first + 1);
+        const COld* s1 = D(first + 1);
         EXPECT_EQ(s1->lDoc[1], "open, average over both ways");
         EXPECT_EQ(Points(s1->VS[4]), (std::vector<Pt>{{100, Rate(7 + 8, 70)}, {101, Rate(15, 30.5)}}));
-        for (unsigned k = 1; k + 1 < NOlm::MOM.size(); ++k)
-            EXPECT_DOUBLE_EQ(Param(File(k), "eff. acquisition time"), 160.5 * kTick) << k;
+        for (unsigned k = 1; k + 1 < count(); ++k)
+            EXPECT_DOUBLE_EQ(Param(D(k), "eff. acquisition time"), 160.5 * kTick) << k;
         if (apart) {
-            EXPECT_EQ(File(1)->lDoc[1], "way0");
-            EXPECT_EQ(Points(File(1)->VS[4]), (std::vector<Pt>{{100, Rate(5, 10)}, {101, Rate(5, 10)}}));
-            EXPECT_EQ(File(2)->lDoc[1], "way1");
-            EXPECT_EQ(File(3)->lDoc[1], "open, way0");
-            EXPECT_EQ(File(4)->lDoc[1], "open, way1");
-            EXPECT_EQ(Points(File(4)->VS[4]), (std::vector<Pt>{{100, Rate(8, 40)}}));
+            EXPECT_EQ(D(1)->lDoc[1], "way0");
+            EXPECT_EQ(Points(D(1)->VS[4]), (std::vector<Pt>{{100, Rate(5, 10)}, {101, Rate(5, 10)}}));
+            EXPECT_EQ(D(2)->lDoc[1], "way1");
+            EXPECT_EQ(D(3)->lDoc[1], "open, way0");
+            EXPECT_EQ(D(4)->lDoc[1], "open, way1");
+            EXPECT_EQ(Points(D(4)->VS[4]), (std::vector<Pt>{{100, Rate(8, 40)}}));
         }
-        const COld* c = File(NOlm::MOM.size() - 1);
+        const COld* c = D(count() - 1);
         EXPECT_EQ(c->lDoc, std::vector<std::string>{"chopper histogram from d/v1.x"});
         EXPECT_EQ(Points(c->VS[0]), (std::vector<Pt>{{0.5, Rate(3, 20)}}));
         EXPECT_TRUE(c->VS[1].y.empty());
         EXPECT_DOUBLE_EQ(Param(c, "eff. acquisition time"), 180.5 * kTick);
         // The chopper file alone is selected; "-" gives the energy files.
-        EXPECT_EQ(NOlm::FSel.str(), std::to_string(NOlm::MOM.size() - 1));
+        EXPECT_EQ(sel(), std::vector<unsigned>{count() - 1});
         EXPECT_EQ(NOlm::FSelOld.str(), apart ? "1-6" : "1,2");
     }
 }

@@ -23,7 +23,7 @@
 #include "support/capture.h"
 #include "support/fixture.h"
 
-using NSpecial::SimulateTaksAnswers;
+using NSpecial::Special1Answers;
 
 namespace {
 
@@ -59,7 +59,7 @@ struct Traced {
     std::string out;  // standard output
 };
 
-Traced Simulate(const SimulateTaksAnswers& p, COld* f)
+Traced Simulate(const Special1Answers& p, COld* f)
 {
     Traced r;
     char* buf = nullptr;
@@ -73,18 +73,18 @@ Traced Simulate(const SimulateTaksAnswers& p, COld* f)
 }
 
 // Small runs: one step of one layer over the initial grid of bins.
-SimulateTaksAnswers Small()
+Special1Answers Small()
 {
-    SimulateTaksAnswers p;
+    Special1Answers p;
     p.nMC = 1;
     p.nL = 1;
     return p;
 }
 
 // Spreads, divergences and speed zero: every layer scatters alike.
-SimulateTaksAnswers Sharp(int nMC, int nL)
+Special1Answers Sharp(int nMC, int nL)
 {
-    SimulateTaksAnswers p;
+    Special1Answers p;
     p.nMC = nMC;
     p.nL = nL;
     p.mosa = {2, 3, 4};
@@ -183,7 +183,7 @@ TEST(SimulOut, BinsAreUnitVectorsRotatedIntoTheCrystalFrame)
 
 TEST_F(Simul, InitialGridGivesTwoScansOfTwentyPointsAndTheParameters)
 {
-    SimulateTaksAnswers p = Small();
+    Special1Answers p = Small();
     p.vel = 250;
     p.mosa = {100, 200, 300};
     p.dx = 0.01;  // the divergences differ from the spreads
@@ -255,7 +255,7 @@ TEST_F(Simul, WithoutSpreadsAndSpeedEveryLayerScattersAlike)
 
 TEST_F(Simul, DrawsAixAiyTxTyInThisOrderPerLayer)
 {
-    SimulateTaksAnswers p = Small();
+    Special1Answers p = Small();
     p.nL = 3;
     p.nX = 1;
     p.nY = 1;
@@ -330,7 +330,7 @@ TEST_F(Simul, DegenerateSizes)
         {"no layers", 2, 0, 5, 2, 2, 5, {"kv = 0.000000", "   0 scattered         0", "   1 scattered         0"}},
     };
     for (const Case& k : cases) {
-        SimulateTaksAnswers p;
+        Special1Answers p;
         p.nMC = k.nMC;
         p.nL = k.nL;
         p.nX = k.nX;
@@ -350,7 +350,7 @@ TEST_F(Simul, DegenerateSizes)
     }
 
     // One x angle: every bin of a row at the angle 0; one y angle: z 0.
-    SimulateTaksAnswers p = Small();
+    Special1Answers p = Small();
     p.nX = 1;
     COld f;
     Simulate(p, &f);
@@ -366,7 +366,7 @@ TEST_F(Simul, DegenerateSizes)
 // The bins are the points of the file: as many as any file may hold.
 TEST_F(Simul, RefusesMoreBinsThanAFileHolds)
 {
-    SimulateTaksAnswers p = Small();
+    Special1Answers p = Small();
     p.nX = 10001;
     p.nY = 10000;
     COld f;
@@ -395,7 +395,7 @@ TEST_F(Simul, RefusesMoreBinsThanAFileHolds)
 TEST_F(Simul, WithoutBinsTheLayersStillDraw)
 {
     auto next_after = [](int nX, int nY) {
-        SimulateTaksAnswers p;
+        Special1Answers p;
         p.nMC = 2;
         p.nL = 1000;
         p.nX = nX;
@@ -451,9 +451,9 @@ class TraceSink {
 };
 
 // 3 steps of 100 layers over the initial bins: 12000 lines of the trace.
-SimulateTaksAnswers TwelveThousandLines()
+Special1Answers TwelveThousandLines()
 {
-    SimulateTaksAnswers p;
+    Special1Answers p;
     p.nMC = 3;
     p.nL = 100;
     return p;
@@ -527,7 +527,7 @@ TEST_F(Simul, OkZeroAsksAgainWithTheNewDefaultsAndTheNextCallStartsFromThem)
     ASSERT_EQ(NOlm::MOM.size(), 1u);
     EXPECT_EQ(NOlm::MOM[0].D()->RPar[0].val, 6);  // totMC
 
-    const SimulateTaksAnswers& a = NSpecial::SimulateTaks_answers;
+    const Special1Answers& a = NSpecial::special1_answers;
     EXPECT_EQ(a.nMC, 2);
     EXPECT_EQ(a.mosa[2], 6);
     EXPECT_EQ(a.wY, 0.2);
@@ -547,5 +547,5 @@ TEST_F(Simul, RefusalAddsNothingAndKeepsTheSelection)
     EXPECT_EQ(NOlm::MOM.size(), 1u);
     EXPECT_EQ(NOlm::FSel.str(), "0");
     // The refused sizes stay as the next defaults, to be corrected.
-    EXPECT_EQ(NSpecial::SimulateTaks_answers.nX, 100000);
+    EXPECT_EQ(NSpecial::special1_answers.nX, 100000);
 }

@@ -146,7 +146,7 @@ TEST_F(Special2, AutocorrelationStopsAtTheFirstFileWithScans)
         }
     }
     EXPECT_EQ(of("fac", "y\n").substr(0, 27), "normalize to ac(0)=1 [n] ? ");
-    EXPECT_TRUE(NFunctionalAC::Prep_answers.normed);
+    EXPECT_TRUE(NFunctional::special2_answers.normed);
 }
 
 TEST_F(Special2, AutocorrelationInPlaceRenamesTheFirstFile)

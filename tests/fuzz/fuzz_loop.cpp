@@ -22,6 +22,7 @@
 #include "commands.h"
 #include "dualplot.h"
 #include "fuzz_support.h"
+#include "mystd.h"
 #include "rng.h"
 
 namespace {
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const bool once = [] {
         ReadFixtures();
-        NCommands::shell_allowed = false;
+        mystd::shell_allowed = false;
         return true;
     }();
     (void)once;

@@ -74,10 +74,11 @@ class OnlineFiles : public testing::Test {
     static std::vector<unsigned> sel() { return NOlm::FSel.V; }
     static unsigned count() { return static_cast<unsigned>(NOlm::MOM.size()); }
 
-    // File k as a data file, as a curve file (null when it is of the other
-    // kind).
-    static COld* D(unsigned k) { return NOlm::MOM[k].D(); }
-    static COlc* C(unsigned k) { return NOlm::MOM[k].C(); }
+    // File k of either kind, as a data file, as a curve file (null when it
+    // is of the other kind). A number beyond the list fails the test.
+    static COlo* P(unsigned k) { return NOlm::MOM.at(k).P(); }
+    static COld* D(unsigned k) { return NOlm::MOM.at(k).D(); }
+    static COlc* C(unsigned k) { return NOlm::MOM.at(k).C(); }
 
     // The x values of a scan (none for a scan without a grid), and the y and
     // z values of each scan of a file.

@@ -53,30 +53,25 @@ inline void ResetInput()
 }
 
 // The remembered answers of the dialogues, as at start-up.
+//
+// The answers that the dialogues of a source file remember live in one
+// struct named after the file, the unit's prefix dropped: FooAnswers
+// foo_answers for foo.cpp or unit_foo.cpp (GridAnswers grid_answers for
+// grid.cpp, NManip::PtsAnswers pts_answers for manip_pts.cpp), declared in
+// the unit's header in its namespace, each member commented with the
+// question it remembers. Each unit that owns some resets them all in its own
+// ResetAnswers, defined beside the structs; here is one call per unit, so a
+// new struct in a unit that has one needs no line here.
 inline void ResetAnswers()
 {
-    // ---- Remembered answers of the dialogues ------------------------------
-    // Each unit with dialogues keeps its last answers (the next defaults) in
-    // one struct, NAME_answers of type NAMEAnswers in the unit's namespace,
-    // declared in the unit's header. Reset each one here, one line per unit:
-    //     NUnit::unit_answers = {};
-    // ------------------------------------------------------------------------
-    grid_answers = {};
-    NEdif::makegrid_answers = {};
-    NEdif::readtab_answers = {};
-    NEdif::readin_answers = {};
-    NOperate::opr_answers = {};
-    NOperate::IntXY_answers = {};
-    NOperate::CalcCorrel_answers = {};
-    NIntOld::Opr_answers = {};
-    NFunctionalAC::Prep_answers = {};
-    NManip::pts_answers = {};
-    NManip::sca_answers = {};
-    NCurve::GetPar_answers = {};
-    NSpecial::SimulateTaks_answers = {};
-    NManip::fil_answers = {};
-    NR_Stream::Stream_answers = {};
-    NR_Temp::Analyse_answers = {};
+    CGrid::ResetAnswers();
+    NEdif::ResetAnswers();
+    NOperate::ResetAnswers();
+    NManip::ResetAnswers();
+    NCurve::ResetAnswers();
+    NFunctional::ResetAnswers();
+    NSpecial::ResetAnswers();
+    NR_Stream::ResetAnswers();
 }
 
 // Everything above.
