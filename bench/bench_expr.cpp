@@ -118,8 +118,8 @@ int main()
     const double t_tree1 = tree(1, &one_out);
     const double t_tree = tree(threads, &tree_out);
     if (t_tree1 < 0 || t_tree < 0) return 1;
-    printf("points %u, values that differ %u\n", n, count_differ(tree_out, loop_out));
-    printf("%u threads against one: values that differ %u\n", threads, count_differ(tree_out, one_out));
+    std::printf("points %u, values that differ %u\n", n, count_differ(tree_out, loop_out));
+    std::printf("%u threads against one: values that differ %u\n", threads, count_differ(tree_out, one_out));
 
     // oy through its handler, the expression given as pending input, on the
     // data file as online file 0; the copy it adds is kept of the last round
@@ -168,16 +168,16 @@ int main()
     };
     const double t_kept1 = oy_kept(1);
     const double t_kept = oy_kept(threads);
-    printf("oy: values that differ %u\n", count_differ(oy_out, loop_out));
-    printf("oy, %u threads against one: values that differ %u\n", threads, count_differ(oy_out, oy_one));
-    printf("times: loop %.4f s, tree %.4f s (%u threads), %.4f s (one), oy %.4f s (%u threads), "
+    std::printf("oy: values that differ %u\n", count_differ(oy_out, loop_out));
+    std::printf("oy, %u threads against one: values that differ %u\n", threads, count_differ(oy_out, oy_one));
+    std::printf("times: loop %.4f s, tree %.4f s (%u threads), %.4f s (one), oy %.4f s (%u threads), "
            "%.4f s (one)\n",
            t_loop, t_tree, threads, t_tree1, t_oy, threads, t_oy1);
-    printf("times: oy keeping its files (new memory) %.4f s (%u threads), %.4f s (one)\n", t_kept,
+    std::printf("times: oy keeping its files (new memory) %.4f s (%u threads), %.4f s (one)\n", t_kept,
            threads, t_kept1);
-    printf("oy one-thread ratio %.2f\n", t_oy1 / t_loop);
-    printf("oy ratio %.2f\n", t_oy / t_loop);
-    printf("one-thread ratio %.2f\n", t_tree1 / t_loop);
-    printf("ratio %.2f\n", t_tree / t_loop);
+    std::printf("oy one-thread ratio %.2f\n", t_oy1 / t_loop);
+    std::printf("oy ratio %.2f\n", t_oy / t_loop);
+    std::printf("one-thread ratio %.2f\n", t_tree1 / t_loop);
+    std::printf("ratio %.2f\n", t_tree / t_loop);
     return 0;
 }

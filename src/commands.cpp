@@ -83,7 +83,7 @@ void show_time(const std::string&)
     // The difference is taken in the clock's own type, then scaled to seconds.
     const clock_t used = clock() - clock_start;
     const double time_total = static_cast<double>(used) / 1e6;
-    printf("total time now %g\n", time_total);
+    std::printf("total time now %g\n", time_total);
 }
 
 // "x"
@@ -91,11 +91,11 @@ void run_shell(const std::string&)
 {
     const std::string sh_cmd = sask("shell command");
     if (!mystd::shell_allowed) {
-        printf("! shell commands are disabled\n");
+        std::printf("! shell commands are disabled\n");
         return;
     }
     // What the program printed so far must come before the shell's output.
-    fflush(stdout);
+    std::fflush(stdout);
     const int status = mystd::run_shell(sh_cmd);
     (void)status;  // the command's own exit status is not the program's concern
 }
@@ -500,14 +500,14 @@ void Turn(std::string cmd)
     std::string rest;
     const Command* c = Find(cmd, &rest);
     if (!c) {
-        printf("! invalid command [%s]\n", cmd.c_str());
+        std::printf("! invalid command [%s]\n", cmd.c_str());
         mystd::bell();
     } else if (c->help) {
-        printf("%s", c->help);
+        std::printf("%s", c->help);
     } else if (c->handler) {
         c->handler(rest);
     } else {
-        printf("!! not implemented yet: %s\n", cmd.c_str());
+        std::printf("!! not implemented yet: %s\n", cmd.c_str());
         // The answers typed ahead for this command must not run as
         // commands of their own.
         NRead::clear();
@@ -520,7 +520,7 @@ void StartClock() { clock_start = clock(); }
 void Quit()
 {
     NPlot::Close();
-    fflush(stdout);
+    std::fflush(stdout);
     std::exit(0);
 }
 

@@ -193,7 +193,7 @@ void CFitting::Create()
     CurveUse use;
     const std::string why = NCurve::CurveRefusal(T, &use);
     if (!why.empty()) {
-        fputs(why.c_str(), stdout);
+        std::fputs(why.c_str(), stdout);
         return;
     }
 
@@ -220,7 +220,7 @@ void CFitting::Create()
         }
         const unsigned k = static_cast<unsigned>(NOlm::MOM.size() + made.size());
         if (use.frf && !trial(c, k, *d)) {
-            printf("! curve function cannot be evaluated with data file %u\n", c.kd);
+            std::printf("! curve function cannot be evaluated with data file %u\n", c.kd);
             return;
         }
         made.push_back(std::move(c));
@@ -324,12 +324,12 @@ void ScanLine(const CurveFit& cf, unsigned j, const ScanFit& r, int* nfev)
 {
     if (r.control.info != 9)
         *nfev = r.control.nfev;
-    printf(" %4d", *nfev);
+    std::printf(" %4d", *nfev);
     for (double p : r.par)
-        printf(" %12g", p);
+        std::printf(" %12g", p);
     const CCurve& set = cf.fc->VC[j];
     const int info = r.control.info >= 0 && r.control.info <= 10 ? r.control.info : 0;
-    printf(" (%9.7g)%s\n", set.Quality[cf.metric == 2 ? 2 : 1], lm_shortmsg[info]);
+    std::printf(" (%9.7g)%s\n", set.Quality[cf.metric == 2 ? 2 : 1], lm_shortmsg[info]);
 }
 
 // Fits every scan of the curve file and prints their lines in scan order:
@@ -356,7 +356,7 @@ void FitScans(const CurveFit& cf)
             FitScan(cf, static_cast<unsigned>(j), &fits[j]);
         },
         [&](std::size_t j) {
-            fwrite(fits[j].text.data(), 1, fits[j].text.size(), stdout);
+            std::fwrite(fits[j].text.data(), 1, fits[j].text.size(), stdout);
             ScanLine(cf, static_cast<unsigned>(j), fits[j], &nfev);
             fits[j] = ScanFit();
         });
@@ -384,28 +384,28 @@ void CFitting::Fit()
 
         COld* d = kd < NOlm::MOM.size() ? NOlm::MOM[kd].D() : nullptr;
         if (!d) {
-            printf("! is not a data file\n");
+            std::printf("! is not a data file\n");
             return;
         }
         if (d->nScan() != fc->nScan()) {
-            printf("! data file and curve file have different number of scans\n");
+            std::printf("! data file and curve file have different number of scans\n");
             return;
         }
         CurveUse use;
         const std::string why = NCurve::CurveRefusal(fc->T, &use);
         if (!why.empty()) {
-            fputs(why.c_str(), stdout);
+            std::fputs(why.c_str(), stdout);
             return;
         }
         if (!use.x) {
-            printf("! function must depend on x\n");
+            std::printf("! function must depend on x\n");
             return;
         }
         for (unsigned ip = 0; ip < use.np && ip < fc->Fixed.size(); ++ip)
             if (fc->Fixed[ip] == 0)
                 cf.free.push_back(ip);
         if (cf.free.empty()) {
-            printf("! function must depend on some free p-parameters\n");
+            std::printf("! function must depend on some free p-parameters\n");
             return;
         }
 

@@ -72,9 +72,9 @@ void CFitting::GetPar()
     it.Reset();
     while (COlc* fc = it()) {
         const unsigned nz = fc->nZ();
-        printf(" savable: %c\n", nz > 0 ? 'y' : 'n');
+        std::printf(" savable: %c\n", nz > 0 ? 'y' : 'n');
         if (nz > 0 && fc->nScan() == 0) {
-            printf("! curve file %u has no parameter sets\n", it.SelNo());
+            std::printf("! curve file %u has no parameter sets\n", it.SelNo());
             continue;
         }
         for (unsigned q = 0; q < parsel.n(); ++q) {
@@ -85,7 +85,7 @@ void CFitting::GetPar()
                 NOlm::OloAdd(ParameterFile(*fc, ip));
             } else {
                 for (unsigned j = 0; j < fc->nScan(); ++j)
-                    printf("par%2d of scan%d has value %12g\n", static_cast<int>(ip),
+                    std::printf("par%2d of scan%d has value %12g\n", static_cast<int>(ip),
                            static_cast<int>(j), fc->VC[j].P[ip]);
             }
         }
@@ -97,21 +97,21 @@ void CFitting::GetPar()
 
 void CFitting::ShowPar()
 {
-    printf("Fit setup: nCall=%d, nPrint=%d, Factor=%g, Eps=%g\n", nCall, nPrint, Factor,
+    std::printf("Fit setup: nCall=%d, nPrint=%d, Factor=%g, Eps=%g\n", nCall, nPrint, Factor,
            Epsilon);
     NOlm::IterateC it;
     while (COlc* fc = it()) {
-        printf("curve %d to fit data %d: %s\n", static_cast<int>(it.SelNo()),
+        std::printf("curve %d to fit data %d: %s\n", static_cast<int>(it.SelNo()),
                static_cast<int>(fc->kd), fc->expr.c_str());
-        printf("weight(ylog)=%d\n", fc->weight_y_log ? 1 : 0);
+        std::printf("weight(ylog)=%d\n", fc->weight_y_log ? 1 : 0);
         for (unsigned ip = 0; ip < fc->nPar(); ++ip)
-            printf("p%2d %s        ", static_cast<int>(ip),
+            std::printf("p%2d %s        ", static_cast<int>(ip),
                    ip < fc->Fixed.size() && fc->Fixed[ip] ? "fix" : "   ");
-        printf("\n");
+        std::printf("\n");
         for (const CCurve& set : fc->VC) {
             for (double p : set.P)
-                printf("%12.7g ", p);
-            printf("\n");
+                std::printf("%12.7g ", p);
+            std::printf("\n");
         }
     }
 }
@@ -129,13 +129,13 @@ void CFitting::SetFixed(std::string how)
     else if (how == "-")
         quest = "unfix pars";
     else {
-        printf("ERROR/ unknown option\n");
+        std::printf("ERROR/ unknown option\n");
         return;
     }
     NOlm::IterateC it;
     while (COlc* fc = it()) {
         if (fc->nPar() == 0) {
-            printf("! curve file %u has no parameters\n", it.SelNo());
+            std::printf("! curve file %u has no parameters\n", it.SelNo());
             continue;
         }
         CList L;
@@ -174,7 +174,7 @@ void CFitting::SetSetup(std::string which)
     } else if (which == "e") {
         Epsilon = dask("Epsilon", Epsilon);
     } else if (which == "m") {
-        printf("Fit metric:\n(1) coefficient of determination\n(2) mean deviation\n");
+        std::printf("Fit metric:\n(1) coefficient of determination\n(2) mean deviation\n");
         mFitMetric = iask_lim("Option", mFitMetric, CLimits(1, 2));
     }
 }
@@ -186,7 +186,7 @@ void CFitting::OprPar(std::string llabel)
 {
     const CRef lhs(llabel, nullptr, nullptr, nullptr);
     if (lhs.var != CRef::_FP) {
-        printf("! invalid left-hand side %s\n", llabel.c_str());
+        std::printf("! invalid left-hand side %s\n", llabel.c_str());
         return;
     }
     const unsigned n = lhs.num;
@@ -199,7 +199,7 @@ void CFitting::OprPar(std::string llabel)
     NOlm::IterateC it;
     while (COlc* fc = it()) {
         if (n >= fc->nPar()) {
-            printf("! invalid left-hand side: not that many parameters\n");
+            std::printf("! invalid left-hand side: not that many parameters\n");
             return;
         }
         for (unsigned j = 0; j < fc->nScan(); ++j) {

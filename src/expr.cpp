@@ -77,11 +77,11 @@ const char* ordinal(int n) { return n == 1 ? "1st" : n == 2 ? "2nd" : "3rd"; }
 template <class H> bool function_fits(const CFunc* f, int narg, H CFunc::*handler)
 {
     if (!f) {
-        printf("PROG ERR: Function not found\n");
+        std::printf("PROG ERR: Function not found\n");
         return false;
     }
     if (f->narg != narg || !(f->*handler)) {
-        printf("PROG ERR: CTree(%d) with conflicting #arg\n", narg);
+        std::printf("PROG ERR: CTree(%d) with conflicting #arg\n", narg);
         return false;
     }
     return true;
@@ -149,7 +149,7 @@ CRef::CRef(std::string text, CTree* tk_in, CTree* tj_in, CTree* ti_in)
         }
     }
     if (isindex() && indexed()) {
-        printf("! invalid cross reference: index cannot be indexed\n");
+        std::printf("! invalid cross reference: index cannot be indexed\n");
         var = _NOREF;
     }
 }
@@ -386,7 +386,7 @@ int CRef::coord(CCoord* ret, COlo* f, unsigned k) const
         CContext ctx(f, k, 0, 0, 0, 0.0);
         unsigned kk;
         if (tk->tree_uival(&kk, &ctx)) {
-            printf("! could not eval index k=%s\n", tk->tree_cstr());
+            std::printf("! could not eval index k=%s\n", tk->tree_cstr());
             return -1;
         }
         file = NOlm::EvalFile(kk, &ctx);
@@ -397,7 +397,7 @@ int CRef::coord(CCoord* ret, COlo* f, unsigned k) const
     COld* d = dynamic_cast<COld*>(file);
     COlc* c = d ? nullptr : dynamic_cast<COlc*>(file);
     if (!d && !c) {
-        printf("! ref where not refering to a file\n");
+        std::printf("! ref where not refering to a file\n");
         return -1;
     }
     if (isindex()) {
@@ -406,7 +406,7 @@ int CRef::coord(CCoord* ret, COlo* f, unsigned k) const
     }
     if (d) {
         if (!indatafile()) {
-            printf("! coord ref %s not allowed in data file %i\n", ref_cstr(), static_cast<int>(k));
+            std::printf("! coord ref %s not allowed in data file %i\n", ref_cstr(), static_cast<int>(k));
             return -1;
         }
         switch (var) {
@@ -414,24 +414,24 @@ int CRef::coord(CCoord* ret, COlo* f, unsigned k) const
         case _Y: *ret = d->yco; return 0;
         case _Z:
             if (num >= d->nZ()) {
-                printf("! z%u undefined\n", num);
+                std::printf("! z%u undefined\n", num);
                 return -1;
             }
             *ret = d->ZCo[num];
             return 0;
         case _NJ: *ret = CCoord("#scans", ""); return 0;
         case _NI: *ret = CCoord("#entries", ""); return 0;
-        default: printf("!!! coord data:ref(%s) nyi\n", ref_cstr()); return -2;
+        default: std::printf("!!! coord data:ref(%s) nyi\n", ref_cstr()); return -2;
         }
     }
     if (!incurvefile()) {
-        printf("! coord ref %s not allowed in curve file\n", ref_cstr());
+        std::printf("! coord ref %s not allowed in curve file\n", ref_cstr());
         return -1;
     }
     switch (var) {
     case _Z:
         if (num >= c->nZ()) {
-            printf("! z%u undefined\n", num);
+            std::printf("! z%u undefined\n", num);
             return -1;
         }
         *ret = c->ZCo[num];
@@ -439,14 +439,14 @@ int CRef::coord(CCoord* ret, COlo* f, unsigned k) const
     case _FC: *ret = CCoord("function", ""); return 0;
     case _FP:
         if (num >= c->nPar()) {
-            printf("! p%u undefined\n", num);
+            std::printf("! p%u undefined\n", num);
             return -1;
         }
         *ret = c->PCo[num];
         return 0;
     case _FM: *ret = CCoord("fit_quality_indicator_" + strg(num), ""); return 0;
     case _NJ: *ret = CCoord("#scans", ""); return 0;
-    default: printf("!!! coord curv:ref(%s) nyi\n", ref_cstr()); return -2;
+    default: std::printf("!!! coord curv:ref(%s) nyi\n", ref_cstr()); return -2;
     }
 }
 
@@ -507,7 +507,7 @@ CTree& CTree::operator=(const CTree& o)
 void CTree::copy_from(const CTree& o)
 {
     if (o.typ == _NOTREE) {
-        printf("PROGRAM ERROR: CTree operator=: assign undef'd tree\n");
+        std::printf("PROGRAM ERROR: CTree operator=: assign undef'd tree\n");
         return;
     }
     typ = o.typ;
@@ -617,7 +617,7 @@ void npar_walk(const CTree* t, CRef::TVar v, unsigned* n)
                 *n = 1;
         }
         break;
-    default: printf("PROGRAM ERROR: npar(UNDEF)\n"); break;
+    default: std::printf("PROGRAM ERROR: npar(UNDEF)\n"); break;
     }
 }
 
@@ -814,15 +814,15 @@ int CTree::coord(CCoord* ret, COlo* f, unsigned k) const
     case _TEROP:
     case _OP_T_V:
         if (arg1->coord(&c1, f, k)) {
-            printf("! tree misses coord of 1st arg of %s\n", tree_cstr());
+            std::printf("! tree misses coord of 1st arg of %s\n", tree_cstr());
             return -1;
         }
         if ((typ == _BINOP || typ == _TEROP) && arg2->coord(&c2, f, k)) {
-            printf("! tree misses coord of 2nd arg of %s\n", tree_cstr());
+            std::printf("! tree misses coord of 2nd arg of %s\n", tree_cstr());
             return -1;
         }
         if (typ == _TEROP && arg3->coord(&c3, f, k)) {
-            printf("! tree misses coord of 3rd arg of %s\n", tree_cstr());
+            std::printf("! tree misses coord of 3rd arg of %s\n", tree_cstr());
             return -1;
         }
         break;
@@ -836,12 +836,12 @@ int CTree::coord(CCoord* ret, COlo* f, unsigned k) const
     case _VAL: *ret = CCoord(strg(val), ""); return 0;
     case _REF:
         if (ref->coord(ret, f, k)) {
-            printf("! tree misses coord of %s\n", tree_cstr());
+            std::printf("! tree misses coord of %s\n", tree_cstr());
             return -1;
         }
         return 0;
     case _FRF: *ret = CCoord("f", ""); return 0;
-    default: printf("PROGRAM ERROR: tree::coord(tree_typ=UNDEF)\n"); return -1;
+    default: std::printf("PROGRAM ERROR: tree::coord(tree_typ=UNDEF)\n"); return -1;
     }
 }
 
@@ -849,6 +849,6 @@ bool parse_expression(const std::string& text, CTree* T)
 {
     if (user_xaxparse(text.c_str(), T) == 0)
         return true;
-    printf("! invalid expression\n");
+    std::printf("! invalid expression\n");
     return false;
 }

@@ -36,9 +36,9 @@ class ShowRow {
         scans_ += ' ';
         char buf[64];
         if (xy_)
-            snprintf(buf, sizeof buf, "%- 12.5g %- 12.5g", s.x[i], s.y[i]);
+            std::snprintf(buf, sizeof buf, "%- 12.5g %- 12.5g", s.x[i], s.y[i]);
         else
-            snprintf(buf, sizeof buf, "%- 12.5g", s.y[i]);
+            std::snprintf(buf, sizeof buf, "%- 12.5g", s.y[i]);
         vals_ += buf;
         vals_ += ' ';
     }
@@ -49,7 +49,7 @@ class ShowRow {
         if (!scans_.empty()) {
             scans_.pop_back();
             vals_.pop_back();
-            printf("%5i [%s] %s\n", static_cast<int>(i), scans_.c_str(), vals_.c_str());
+            std::printf("%5i [%s] %s\n", static_cast<int>(i), scans_.c_str(), vals_.c_str());
         }
         scans_.clear();
         vals_.clear();
@@ -176,7 +176,7 @@ void Pointwise(const std::string& llabel)
 {
     const CRef lhs(llabel, nullptr, nullptr, nullptr);
     if (lhs.var != CRef::_X && lhs.var != CRef::_Y && lhs.var != CRef::_Z) {
-        printf("! invalid left-hand side %s\n", llabel.c_str());
+        std::printf("! invalid left-hand side %s\n", llabel.c_str());
         return;
     }
     std::string expr;
@@ -190,7 +190,7 @@ void Pointwise(const std::string& llabel)
         CCoord co;
         const bool named = T.coord(&co, fin, k) == 0;
         if (lhs.var == CRef::_Z && lhs.num >= fin->nZ()) {
-            printf("no such z coordinate to operate onto\n");
+            std::printf("no such z coordinate to operate onto\n");
             return NOlm::OpRes::Spoiled;
         }
         if (named) {
@@ -275,7 +275,7 @@ void Select(bool askdelete)
     std::vector<double> vals;
     NOlm::OperateEle(
         [&](unsigned k, CEle* in, CEle* out) {
-            printf(".. operate on file %d\n", static_cast<int>(k));
+            std::printf(".. operate on file %d\n", static_cast<int>(k));
             bool left = false;  // whether any point or parameter set is left
             if (COld* fin = in->D()) {
                 COld* o = out->D();
@@ -306,7 +306,7 @@ void Select(bool askdelete)
                 left = !o->VC.empty();
             }
             if (!left) {
-                printf("no data point left\n");
+                std::printf("no data point left\n");
                 return NOlm::OpRes::Skipped;
             }
             return NOlm::OpRes::Done;
@@ -330,7 +330,7 @@ void Show(const std::string& subcmd)
     while (COld* f = it()) {
         const unsigned k = it.SelNo();
         if (several)
-            printf(".. file %d:\n", static_cast<int>(k));
+            std::printf(".. file %d:\n", static_cast<int>(k));
         if (!show_file(T, f, k, xy))
             return;
     }

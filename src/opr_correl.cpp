@@ -40,12 +40,12 @@ using NOlm::kAppended;
 bool has_z0(const COld& f, unsigned k, std::size_t need = 1)
 {
     if (f.nZ() == 0) {
-        printf("! file %u has no z coordinate\n", k);
+        std::printf("! file %u has no z coordinate\n", k);
         return false;
     }
     for (unsigned j = 0; j < f.nScan(); ++j) {
         if (f.VS[j].z.size() < need) {
-            printf("! file %u: scan %u lacks z values\n", k, j);
+            std::printf("! file %u: scan %u lacks z values\n", k, j);
             return false;
         }
     }
@@ -143,7 +143,7 @@ void eigen_file(const COld& f, unsigned n)
         const std::vector<double>& y = f.VS[j].y;
         for (unsigned i = j; i < n; ++i) {
             if (!std::isfinite(y[i])) {
-                printf("! Eigen: matrix holds values that are not finite\n");
+                std::printf("! Eigen: matrix holds values that are not finite\n");
                 return;
             }
         }
@@ -153,7 +153,7 @@ void eigen_file(const COld& f, unsigned n)
     GslPtr<gsl_vector> eval(gsl_vector_alloc(n));
     GslPtr<gsl_eigen_symmv_workspace> w(gsl_eigen_symmv_alloc(n));
     if (!M || !evec || !eval || !w) {
-        printf("! Eigen: not enough memory for a matrix of %u rows\n", n);
+        std::printf("! Eigen: not enough memory for a matrix of %u rows\n", n);
         return;
     }
     for (unsigned j = 0; j < n; ++j) {
@@ -163,12 +163,12 @@ void eigen_file(const COld& f, unsigned n)
     }
     if (gsl_eigen_symmv(M.get(), eval.get(), evec.get(), w.get()) != GSL_SUCCESS ||
         gsl_eigen_symmv_sort(eval.get(), evec.get(), GSL_EIGEN_SORT_VAL_DESC) != GSL_SUCCESS) {
-        printf("! Eigen: the eigen-solver failed\n");
+        std::printf("! Eigen: the eigen-solver failed\n");
         return;
     }
 
     for (unsigned i = 0; i < n; ++i)
-        printf("eval %d: %g\n", static_cast<int>(i), gsl_vector_get(eval.get(), i));
+        std::printf("eval %d: %g\n", static_cast<int>(i), gsl_vector_get(eval.get(), i));
 
     COld A = NOlm::WithoutScans(f);
     A.lDoc.push_back("y := eigenvalues");
@@ -206,12 +206,12 @@ const COld* second_file(NOperate::CorrelAnswers* a)
     if (a->k1 < 0)
         return nullptr;
     if (static_cast<unsigned>(a->k1) >= NOlm::MOM.size()) {
-        printf("invalid file number %i\n", a->k1);
+        std::printf("invalid file number %i\n", a->k1);
         return nullptr;
     }
     const COld* f = NOlm::MOM[a->k1].D();
     if (!f)
-        printf("! is not a data file\n");
+        std::printf("! is not a data file\n");
     return f;
 }
 
@@ -241,15 +241,15 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
 {
     const bool every = with_every_scan(a.modeFile);
     if (F0.VS.empty()) {
-        printf("! file %u has no scans\n", k0);
+        std::printf("! file %u has no scans\n", k0);
         return true;
     }
     if (F1.VS.empty()) {
-        printf("! file %u has no scans\n", k1);
+        std::printf("! file %u has no scans\n", k1);
         return true;
     }
     if (!every && F1.nScan() < F0.nScan()) {
-        printf("! file %u has fewer scans than file %u\n", k1, k0);
+        std::printf("! file %u has fewer scans than file %u\n", k1, k0);
         return false;
     }
     const int state = every && F1.nScan() > 1 ? 2 : F0.nScan() > 1 ? 1 : 0;
@@ -259,7 +259,7 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
         return true;
     // Every scan with every scan: a file of N0 scans of N1 points.
     if (state == 2 && static_cast<long long>(F0.nScan()) * F1.nScan() > NManip::max_points) {
-        printf("! %u x %u correlations are too many: a file holds at most %lld points\n", F0.nScan(),
+        std::printf("! %u x %u correlations are too many: a file holds at most %lld points\n", F0.nScan(),
                F1.nScan(), NManip::max_points);
         return false;
     }
@@ -288,12 +288,12 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
         for (unsigned jj = jj0; jj < jj1; ++jj) {
             const CScan& S1 = F1.VS[jj];
             if (S1.size() != n) {
-                printf("S0[j=%i].size=%i not equal S1[jj=%i].size=%i\n", static_cast<int>(j),
+                std::printf("S0[j=%i].size=%i not equal S1[jj=%i].size=%i\n", static_cast<int>(j),
                        static_cast<int>(n), static_cast<int>(jj), static_cast<int>(S1.size()));
                 return false;
             }
             if (!same_grid(S0, S1)) {
-                printf("S0[j=%i] and S1[jj=%i] differ in their x grids\n", static_cast<int>(j),
+                std::printf("S0[j=%i] and S1[jj=%i] differ in their x grids\n", static_cast<int>(j),
                        static_cast<int>(jj));
                 return false;
             }
@@ -308,9 +308,9 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
             else if (state == 1)
                 out.VS[0].push_back(S0.z[0], r);
             else
-                printf("1x1: corr = %g\n", r);
+                std::printf("1x1: corr = %g\n", r);
         }
-        printf("column %d: min %d max %d nonnil correlations\n", static_cast<int>(j),
+        std::printf("column %d: min %d max %d nonnil correlations\n", static_cast<int>(j),
                static_cast<int>(lo), static_cast<int>(hi));
     }
     if (state > 0)
@@ -356,11 +356,11 @@ void Eigen()
     while (COld* f = it()) {
         const unsigned n = f->nPts();
         if (n == 0) {
-            printf("! Eigen: scans must have equal length\n");
+            std::printf("! Eigen: scans must have equal length\n");
             continue;
         }
         if (f->nScan() != n) {
-            printf("! Eigen: file must contain a quadratic matrix\n");
+            std::printf("! Eigen: file must contain a quadratic matrix\n");
             continue;
         }
         eigen_file(*f, n);
@@ -372,7 +372,7 @@ void CalcCorrel()
     NOlm::IterateD it;
     if (!NOlm::overwrite)
         NOlm::SelNew();
-    printf("Calculate correlation coefficients between:\n"
+    std::printf("Calculate correlation coefficients between:\n"
            "  (1) x[j] and y[j]\n"
            "  (2) y[j] and y'[j]\n"
            "  (3) y[j] and y[j']\n"
@@ -402,17 +402,17 @@ void CalcCorrel()
 
 void CalcCorrelDiff()
 {
-    printf(" warning: KELU version: ignore 0.0 data\n");
+    std::printf(" warning: KELU version: ignore 0.0 data\n");
     NOlm::OperateD(
         [](unsigned k, COld* f, COld* out) {
             const unsigned n = f->nPts();
             if (n == 0) {
-                printf("! CalcCorrelDiff: spectra must have equal length\n"
+                std::printf("! CalcCorrelDiff: spectra must have equal length\n"
                        "(do not delete invalid items: set them to zero)\n");
                 return OpRes::Skipped;
             }
             if (!one_grid(*f)) {
-                printf("! CalcCorrelDiff: spectra must have equal x grids\n");
+                std::printf("! CalcCorrelDiff: spectra must have equal x grids\n");
                 return OpRes::Skipped;
             }
             // The two new z values follow every one of the input's.
@@ -422,14 +422,14 @@ void CalcCorrelDiff()
             // the program.
             const long long N = f->nScan();
             if (N * N * n > NManip::max_points) {
-                printf("! CalcCorrelDiff: %u^2 scans of %u points are too many: a file holds at most %lld points\n",
+                std::printf("! CalcCorrelDiff: %u^2 scans of %u points are too many: a file holds at most %lld points\n",
                        f->nScan(), n, NManip::max_points);
                 return OpRes::Skipped;
             }
             try {
                 correl_diff(*f, n, out);
             } catch (const std::bad_alloc&) {
-                printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(), n);
+                std::printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(), n);
                 return OpRes::Skipped;
             }
             return OpRes::Done;
@@ -443,15 +443,15 @@ void CalcAvgeDiff()
         [](unsigned k, COld* f, COld* out) {
             const unsigned n = f->nPts();
             if (n == 0) {
-                printf("! CalcCorrel: scans must have equal length\n");
+                std::printf("! CalcCorrel: scans must have equal length\n");
                 return OpRes::Skipped;
             }
             if (f->nScan() < 2) {
-                printf("! Expect at least 2 scans\n");
+                std::printf("! Expect at least 2 scans\n");
                 return OpRes::Failed;
             }
             if (!one_grid(*f)) {
-                printf("! CalcCorrel: scans must have equal x grids\n");
+                std::printf("! CalcCorrel: scans must have equal x grids\n");
                 return OpRes::Skipped;
             }
             if (!has_z0(*f, k))

@@ -25,12 +25,12 @@ namespace {
 bool readable(const COld& f, unsigned k)
 {
     if (f.VS.empty()) {
-        printf("! file %u has no scans\n", k);
+        std::printf("! file %u has no scans\n", k);
         return false;
     }
     for (unsigned j = 0; j < f.nScan(); ++j) {
         if (f.VS[j].z.size() < f.nZ()) {
-            printf("! file %u: scan %u lacks z values\n", k, j);
+            std::printf("! file %u: scan %u lacks z values\n", k, j);
             return false;
         }
     }
@@ -76,7 +76,7 @@ template <class Point> OpRes reduce(const COld& in, COld* out, Point point)
 }
 
 // "results: " and a value, for a file without z coordinates.
-void print_result(double v) { printf("results: %g\n", v); }
+void print_result(double v) { std::printf("results: %g\n", v); }
 
 // ------------------------------------------------------------ the properties
 
@@ -255,7 +255,7 @@ double Eval(const CScan& S)
 
 void Opr()
 {
-    printf("integral properties:\n"
+    std::printf("integral properties:\n"
            "   1:                     2: one y\n"
            "   3: <y> average         4: stddev in y\n"
            "   5: x(max y)            6: y(max y)\n"
@@ -274,12 +274,12 @@ void Opr()
     else if (a.mod == 11)
         a.arg2 = dask("second argument", a.arg2);
     else if (!built(a.mod))
-        printf("! not yet implemented\n");
+        std::printf("! not yet implemented\n");
 
     NOlm::OperateD(
         [&a](unsigned k, COld* fin, COld* out) {
             if (!built(a.mod)) {
-                printf("PROGRAM ERROR not implemented\n");
+                std::printf("PROGRAM ERROR not implemented\n");
                 return OpRes::Failed;
             }
             if (!readable(*fin, k))
@@ -352,7 +352,7 @@ void IntXY()
     NOlm::OperateD(
         [&a, cx, cy](unsigned k, COld* fin, COld* out) {
             if (fin->nZ() == 0) {
-                printf("no z in file %i\n", static_cast<int>(k));
+                std::printf("no z in file %i\n", static_cast<int>(k));
                 return OpRes::Skipped;
             }
             if (!readable(*fin, k))
@@ -364,7 +364,7 @@ void IntXY()
                 const CScan& s = fin->VS[j];
                 const unsigned n = s.size();
                 if (cx >= n || cy >= n) {
-                    printf("not enough columns in scan %i", static_cast<int>(j));
+                    std::printf("not enough columns in scan %i", static_cast<int>(j));
                     return false;
                 }
                 *x = s.y[cx];

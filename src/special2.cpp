@@ -169,10 +169,10 @@ int Exec(int, COld* fin, COld* fout)
     if (fin->VS.empty())
         return 0;
     if (fin->VS[0].size() > 2) {
-        printf("AC ausser Betrieb\n");
+        std::printf("AC ausser Betrieb\n");
         return -1;
     }
-    printf("AC n<=2\n");
+    std::printf("AC n<=2\n");
     return 1;
 }
 
@@ -183,13 +183,13 @@ namespace NFunctional {
 void Opr(const std::string& cmd)
 {
     if (cmd == "fi") {
-        printf("going to integrate\n");
+        std::printf("going to integrate\n");
         exec = NFunctionalIntgr::Exec;
     } else if (cmd == "fac") {
         NFunctionalAC::Prep();
         exec = NFunctionalAC::Exec;
     } else {
-        printf("Functional operations:\n  ofd  derivative\n  ofi  integral\n  ofac autocorrelation\n");
+        std::printf("Functional operations:\n  ofd  derivative\n  ofi  integral\n  ofac autocorrelation\n");
         return;
     }
     NOlm::OlfLoop(exec);
@@ -206,7 +206,7 @@ void FourierCosine()
     NOlm::OperateD(
         [&plans, &jobs](unsigned k, COld* fin, COld* out) {
             if (!finite_y(*fin)) {
-                printf("! cosine transform: file %u holds y values that are not finite\n", k);
+                std::printf("! cosine transform: file %u holds y values that are not finite\n", k);
                 return NOlm::OpRes::Skipped;
             }
             out->lDoc.push_back("y := cosine Fourier transform");
@@ -220,7 +220,7 @@ void FourierCosine()
                 if (n == 0)
                     continue;
                 if (n < 2 || n > INT_MAX) {
-                    printf("! cosine transform: scan %u of file %u has %u point%s, no transform\n", j, k,
+                    std::printf("! cosine transform: scan %u of file %u has %u point%s, no transform\n", j, k,
                            n, n == 1 ? "" : "s");
                     continue;
                 }
@@ -228,7 +228,7 @@ void FourierCosine()
                 double* y = out->VS.back().y.data();
                 fftw_plan p = plans.For(y, n);
                 if (!p) {
-                    printf("! cosine transform: no plan for scan %u of file %u\n", j, k);
+                    std::printf("! cosine transform: no plan for scan %u of file %u\n", j, k);
                     out->VS.pop_back();
                     continue;
                 }
@@ -236,7 +236,7 @@ void FourierCosine()
             }
             cosine_transforms(jobs);
             if (out->VS.empty()) {
-                printf("no data point left\n");
+                std::printf("no data point left\n");
                 return NOlm::OpRes::Skipped;
             }
             return NOlm::OpRes::Done;

@@ -163,5 +163,5 @@ rex: %empty                     { $$ = nullptr; }
 
 void xaxerror(const char* s)
 {
-    printf("xaxerror: %s\n", s);
+    std::printf("xaxerror: %s\n", s);
 }

@@ -90,7 +90,7 @@ TEST_F(Correl, EigenOfKnownMatrices)
         std::string evals;
         for (unsigned i = 0; i < n; ++i) {
             char b[64];
-            snprintf(b, sizeof b, "eval %u: %g\n", i, c.lambda[i]);
+            std::snprintf(b, sizeof b, "eval %u: %g\n", i, c.lambda[i]);
             evals += b;
         }
         EXPECT_EQ(out, evals);
@@ -188,7 +188,7 @@ TEST_F(Correl, OccOfTwoKnownVectors)
     select("0");
     const std::string out = typed("2\n0\n1\n", [] { NOperate::CalcCorrel(); });
     char line[64];
-    snprintf(line, sizeof line, "1x1: corr = %g\n", pearson(a, b));
+    std::snprintf(line, sizeof line, "1x1: corr = %g\n", pearson(a, b));
     EXPECT_NE(out.find(std::string("Option [0] ? Ignore (0:nothing 1:equal yI 2: below yI [0] ? second file ") +
                        line + "column 0: min 5 max 5 nonnil correlations\n"),
               std::string::npos)

@@ -462,10 +462,10 @@ std::string row(int i, const std::string& scans, const std::vector<double>& vals
     char buf[64];
     std::string text;
     for (double v : vals) {
-        snprintf(buf, sizeof buf, "%- 12.5g", v);
+        std::snprintf(buf, sizeof buf, "%- 12.5g", v);
         text += (text.empty() ? "" : " ") + std::string(buf);
     }
-    snprintf(buf, sizeof buf, "%5i", i);
+    std::snprintf(buf, sizeof buf, "%5i", i);
     return buf + (" [" + scans + "] ") + text + "\n";
 }
 
