@@ -12,7 +12,8 @@
 //    not): ScanfDouble, ScanfUnsigned, ScanfInt, and TextScan (sscanf on a
 //    text in memory) and FileScan (fscanf on a file, read in large chunks);
 //  - many numbers at speed, separated by white space and commas, from a char
-//    range of any size: DoubleScanner and ReadDoubles.
+//    range of any size: DoubleScanner and ReadDoubles (numread_bulk.cpp,
+//    apart from the exact forms of numread.cpp).
 //
 // The common case, a plain decimal number, goes through std::from_chars
 // (FastDecimal), which gives the same value as the C library; the rare forms
@@ -255,6 +256,15 @@ class DoubleScanner {
     bool stopped_ = false;
     Stop why_ = Stop::end;
 };
+
+// The 64 bytes at p as ReadDoubles takes them, a block at a time: bit i of
+// *sep set where p[i] separates items (a comma or white space), of *dig
+// where p[i] is a decimal digit. Classify is the form the machine runs
+// (SSE2 where the compiler has it); ClassifyWords gives the same a word of
+// eight bytes at a time, the form of machines without SSE2, compiled
+// everywhere so that the two are held equal.
+void Classify(const char* p, std::uint64_t* sep, std::uint64_t* dig);
+void ClassifyWords(const char* p, std::uint64_t* sep, std::uint64_t* dig);
 
 // Bit i set where p[i] separates items (a comma or white space), for the
 // 64 bytes at p.

@@ -530,6 +530,45 @@ TEST(NumRead, SeparatorBitsMarkCommasAndWhiteSpace)
     EXPECT_EQ(NNumRead::SeparatorBits(block), ~std::uint64_t(0));
 }
 
+// The two forms of the block classifier, the machine's (SSE2 here) and the
+// word-at-a-time one of machines without it, agree on every byte value at
+// every place and on random blocks, and mark exactly the separators and
+// digits.
+TEST(NumRead, BlockClassifiersAgree)
+{
+    auto check = [](const char* block, const std::string& what) {
+        std::uint64_t sep, dig, wsep, wdig;
+        NNumRead::Classify(block, &sep, &dig);
+        NNumRead::ClassifyWords(block, &wsep, &wdig);
+        std::uint64_t want_sep = 0, want_dig = 0;
+        for (int i = 0; i < 64; ++i) {
+            if (block[i] == ',' || NNumRead::IsSpace(block[i]))
+                want_sep |= std::uint64_t(1) << i;
+            if (NNumRead::IsDigit(block[i]))
+                want_dig |= std::uint64_t(1) << i;
+        }
+        EXPECT_EQ(sep, want_sep) << what;
+        EXPECT_EQ(dig, want_dig) << what;
+        EXPECT_EQ(wsep, want_sep) << what;
+        EXPECT_EQ(wdig, want_dig) << what;
+    };
+    char block[64];
+    for (int c = 0; c < 256; ++c)
+        for (int i = 0; i < 64; ++i) {
+            std::memset(block, 'x', sizeof block);
+            block[i] = static_cast<char>(c);
+            check(block, "byte " + std::to_string(c) + " at " + std::to_string(i));
+        }
+    // Random blocks, half of their bytes from the characters of raw arrays.
+    std::mt19937 g(77);
+    const std::string often = "0123456789 ,\t\n\r\v\f.-+eE/:";
+    for (int n = 0; n < 20000; ++n) {
+        for (char& b : block)
+            b = g() % 2 ? often[g() % often.size()] : static_cast<char>(g() % 256);
+        check(block, "random block " + std::to_string(n));
+    }
+}
+
 TEST(NumRead, FastReaderOverChunksReadsAsInOnePiece)
 {
     std::mt19937 rng(9);
