@@ -49,32 +49,32 @@ class TaksRawFile {
     int maj_syntax = 0, min_syntax = 0;
     int maj_outform = 0, min_outform = 0;  // decides the record layout
 
-    // Longest text that an attribute value or an array's text may become
-    // once its entity references are replaced (libxml2's own bound on one
-    // text node); a longer one is refused.
-    static constexpr std::size_t kMaxText = 10000000;
-
     // Reads the file named fnam (as given: no pattern, no extension) into
     // this object; the file opens through mystd::fopen_regular and is parsed
-    // from its descriptor without network access, external DTDs or entity
-    // substitution, within libxml2's limits of size and depth.
+    // as it is read, without network access, external DTDs or entity
+    // substitution. Texts and documents may be of any size; a document that
+    // declares an entity (raw files never do) is refused, and elements may
+    // nest 256 deep.
     //   1   the file cannot be opened (standard error: "I/O warning : failed
     //       to load external entity "<fnam>": " and the reason, the system's
-    //       or "not a regular file") or is not well-formed XML, or exceeds
-    //       libxml2's limits (libxml2 says why on standard error);
+    //       or "not a regular file") or is not well-formed XML (libxml2 says
+    //       why on standard error), or its elements nest deeper (standard
+    //       error: "Data file nests elements deeper than 256 levels.");
     //  -1   the content is refused, after a message (below);
     //   0   read.
     // After -1 the object may hold part of the file; callers drop it.
+    // std::bad_alloc when the numbers do not fit the memory.
     //
-    // On standard error (result -1): "Data file has no root element.",
-    // "Data file of the wrong type, root node != data", "Recognition of new
-    // syntax not yet implemented", "Missing 'generator' information",
-    // "Recognition of new output not yet implemented", the complaint of an
-    // older file whose root has no "format" attribute, "Old file has
-    // unexpected format", "Data file has no parameter "daq_time_step"." (a
-    // missing or zero time step), "Data file has a parameter "daq_time_step"
-    // that is no positive number." (negative, infinite or NaN); the arrays
-    // are not looked at then.
+    // On standard error (result -1): "Data file declares entities in its
+    // document type; raw data files have none.", "Data file has no root
+    // element.", "Data file of the wrong type, root node != data",
+    // "Recognition of new syntax not yet implemented", "Missing 'generator'
+    // information", "Recognition of new output not yet implemented", the
+    // complaint of an older file whose root has no "format" attribute, "Old
+    // file has unexpected format", "Data file has no parameter
+    // "daq_time_step"." (a missing or zero time step), "Data file has a
+    // parameter "daq_time_step" that is no positive number." (negative,
+    // infinite or NaN); the arrays are not looked at then.
     //
     // Parameters come first, in document order, a later one of a key
     // overriding an earlier one: temp.temp0, temp.temp1, final_setp and
@@ -103,16 +103,18 @@ class TaksRawFile {
     // raw data:
     //   "!! array text: [<item>] is not a number"
     //   "!! array text: [<item>] is out of range"
-    //   "!! raw array <slot>: <n> numbers are not whole records of <len>"
     //   "!! raw array <slot>, record <r>: <what> <value> is not finite"
     //       (what: x, count or time) or "... is negative" (count or time)
-    //   "!! XML text longer than 10000000 characters after entity
-    //       replacement"
+    // A slot may end in a record that the acquisition did not finish: its
+    // numbers stay in the slot, unchecked, the commands use only the whole
+    // records, and standard error says "! raw array <slot>: <n> numbers
+    // after the last whole record of <len>, ignored".
     // Slots and angles that the file does not fill keep what they held.
     int ReadRaw(std::string fnam);
     // The same for the text of a file in memory (url names it in libxml2's
-    // messages).
-    int ReadRawMemory(const char* data, std::size_t size, const std::string& url);
+    // messages), the array text handed to the number readers batch bytes at
+    // a time (0: as ReadRaw does); the result does not depend on batch.
+    int ReadRawMemory(const char* data, std::size_t size, const std::string& url, std::size_t batch = 0);
 
     unsigned nDet() const { return static_cast<unsigned>(angles.size()); }
     // Whether every detector has its own counting time (output form above 2).

@@ -79,12 +79,37 @@ Lanes Load2(const double* p)
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+// The numbers at column c of record ra, or of ra and rb added, two at once.
+Lanes Sum2(const double* ra, const double* rb, std::size_t c) { return rb ? Load2(ra + c) + Load2(rb + c) : Load2(ra + c); }
+
+// The rates of detectors j0 .. j0+m-1 in the record ra (or ra and rb added):
+// put(i, y, t) for detector j0 + i, with its rate y = count / t /
+// daq_time_step and its counting time t (with one time for all, shared).
+// Two detectors at a time, the last one alone.
+template <class Put>
+void RecordRates(const double* ra, const double* rb, std::size_t c0, std::size_t t0, bool perdet, double shared,
+                 std::size_t m, double dts, Put put)
+{
+    const Lanes dts2 = {dts, dts};
+    std::size_t i = 0;
+    for (; i + 2 <= m; i += 2) {
+        const Lanes c = Sum2(ra, rb, c0 + i);
+        const Lanes t = perdet ? Sum2(ra, rb, t0 + i) : Lanes{shared, shared};
+        const Lanes y = c / t / dts2;
+        put(i, y[0], t[0]);
+        put(i + 1, y[1], t[1]);
+    }
+    if (i < m) {
+        const double c = rb ? ra[c0 + i] + rb[c0 + i] : ra[c0 + i];
+        const double t = perdet ? (rb ? ra[t0 + i] + rb[t0 + i] : ra[t0 + i]) : shared;
+        put(i, c / t / dts, t);
+    }
+}
 
 // Fills the empty scans[j], for the detectors j of j0 .. j1-1, with the
-// rates of the records of slot a, or of the slots a and b record by record
-// (counts and times added before dividing), where the counting time is at
-// least one tick. The slots hold whole records of f's layout; b is as long
-// as a.
+// rates of the whole records of slot a, or of the slots a and b record by
+// record (counts and times added before dividing), where the counting time
+// is at least one tick. b has at least as many whole records as a.
 //
 // The records are taken in blocks: the points of a block go into buffers,
 // one run per detector, that are then appended to the scans at once. With
@@ -98,7 +123,6 @@ void AppendRatesOf(const TaksRawFile& f, const std::vector<double>& a, const std
     if (m == 0 || nrec == 0)
         return;
     const double dts = f.daq_time_step;
-    const Lanes dts2 = {dts, dts};
     const bool perdet = f.TimePerDetector();
     const double* A = a.data();
     const double* B = b ? b->data() : nullptr;
@@ -111,6 +135,7 @@ void AppendRatesOf(const TaksRawFile& f, const std::vector<double>& a, const std
     CGrid shared;  // the grid of every scan, with one time for all
 
     const std::size_t tcol = nd + 1;  // the column of the first (or only) time
+    const std::size_t c0 = 1 + j0, t0 = tcol + j0;  // the columns of the first count and time
     for (std::size_t r0 = 0; r0 < nrec; r0 += kb) {
         const std::size_t r1 = std::min(nrec, r0 + kb);
         std::fill(got.begin(), got.end(), 0);
@@ -124,44 +149,17 @@ void AppendRatesOf(const TaksRawFile& f, const std::vector<double>& a, const std
                     continue;
                 const std::size_t k = got[0]++;
                 xs[k] = x;
-                const Lanes t2 = {t, t};
-                std::size_t i = 0;
-                for (; i + 2 <= m; i += 2) {
-                    const std::size_t c0 = 1 + j0 + i;  // the column of the count
-                    const Lanes c = rb ? Load2(ra + c0) + Load2(rb + c0) : Load2(ra + c0);
-                    const Lanes y = c / t2 / dts2;
-                    ys[i * kb + k] = y[0];
-                    ys[(i + 1) * kb + k] = y[1];
-                }
-                if (i < m) {
-                    const std::size_t c0 = 1 + j0 + i;
-                    ys[i * kb + k] = (rb ? ra[c0] + rb[c0] : ra[c0]) / t / dts;
-                }
+                RecordRates(ra, rb, c0, t0, false, t, m, dts,
+                            [&](std::size_t i, double y, double) { ys[i * kb + k] = y; });
                 continue;
             }
-            std::size_t i = 0;
-            for (; i + 2 <= m; i += 2) {
-                const std::size_t c0 = 1 + j0 + i, t0 = tcol + j0 + i;  // the columns of count and time
-                const Lanes c = rb ? Load2(ra + c0) + Load2(rb + c0) : Load2(ra + c0);
-                const Lanes t = rb ? Load2(ra + t0) + Load2(rb + t0) : Load2(ra + t0);
-                const Lanes y = c / t / dts2;
-                for (int l = 0; l < 2; ++l) {
-                    if (t[l] >= 1) {
-                        const std::size_t k = got[i + l]++;
-                        xs[(i + l) * kb + k] = x;
-                        ys[(i + l) * kb + k] = y[l];
-                    }
-                }
-            }
-            if (i < m) {
-                const std::size_t c0 = 1 + j0 + i, t0 = tcol + j0 + i;
-                const double t = rb ? ra[t0] + rb[t0] : ra[t0];
+            RecordRates(ra, rb, c0, t0, true, 0, m, dts, [&](std::size_t i, double y, double t) {
                 if (t >= 1) {
                     const std::size_t k = got[i]++;
                     xs[i * kb + k] = x;
-                    ys[i * kb + k] = (rb ? ra[c0] + rb[c0] : ra[c0]) / t / dts;
+                    ys[i * kb + k] = y;
                 }
-            }
+            });
         }
         if (!perdet)
             shared.append(xs.data(), got[0]);
@@ -251,10 +249,11 @@ void Series(const std::string& prefix, int flag)
         std::printf("series / format080303 not yet implemented\n");
         return;
     }
-    // The subtraction and the rates read nE records of every slot 0 to 3.
+    // The subtraction and the rates read nE records of every slot 0 to 3
+    // (numbers after the last whole record are left alone).
     for (const TaksRawFile& f : series) {
         for (unsigned s = 0; s < 4; ++s) {
-            if (f.rawdata[s].size() != nE * len) {
+            if (f.rawdata[s].size() / len != nE) {
                 std::printf("inconsistent raw array sizes\n");
                 return;
             }

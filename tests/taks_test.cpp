@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -386,9 +389,6 @@ TEST_F(Taks, ArrayRefusals)
         {k07, kOneAngle + Energy("left", "refl", "1 2 1.5kg 3"), "!! array text: [1.5kg] is not a number\n"},
         {k07, kOneAngle + Energy("left", "refl", "1 2 3,,4 5 6e999"), "!! array text: [6e999] is out of range\n"},
         {k41, Detectors("1 0 0 x"), "!! array text: [x] is not a number\n"},
-        {k07, kOneAngle + Energy("left", "refl", "1 2"), "!! raw array 0: 2 numbers are not whole records of 3\n"},
-        {k41, Detectors("0 0 0 1 0 0") + Chopper("elast", "1 2 3 4"),
-         "!! raw array 4: 4 numbers are not whole records of 5\n"},
         {k41, Detectors("0 0 0") + Energy("left", "refl", "0 -1 5"),
          "!! raw array 0, record 0: count -1 is negative\n"},
         {k41, Detectors("0 0 0") + Energy("left", "refl", "0 1 1 0 1 -2"),
@@ -454,24 +454,70 @@ TEST_F(Taks, LongArraysAreReadWholeAndRefusedAtTheirFirstFault)
     }
 }
 
-TEST_F(Taks, ArrayTextsWithSeparatorsEntitiesAndSections)
+TEST_F(Taks, ArrayTextsWithSeparatorsReferencesAndSections)
 {
-    const std::string doctype = "<!DOCTYPE data [<!ENTITY four \"4 &five;\"><!ENTITY five \"5\">]>\n";
+    // The text of an array is that of its own text and sections, joined:
+    // a comment or an element inside it adds nothing (and joins what stands
+    // on either side of it), a character reference its character.
     TaksRawFile f;
-    const Read r =
-        ReadText(Doc(k07,
-                     kStep + kOneAngle + Energy("left", "refl", "1,2 ,\t3\n&four;, 6 <![CDATA[7 8]]><!-- 99 --> 9") +
-                         Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", ""),
-                     doctype),
-                 &f);
+    const Read r = ReadText(
+        Doc(k07, kStep + kOneAngle +
+                     Energy("left", "refl", "1,2 ,\t3\n4 5, 6 <![CDATA[7 8]]><!-- 99 --> 9 1<!-- -->0 <b>77</b>11") +
+                     Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", "")),
+        &f);
     ASSERT_EQ(r.rc, 0) << r.out;
-    EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(f.rawdata[1], (std::vector<double>{-1000, 16, 2}));
     EXPECT_TRUE(f.rawdata[4].empty());
+
+    // A predefined entity gives its character, which is no number.
+    const Read amp = ReadText(Doc(k07, kStep + kOneAngle + Energy("left", "refl", "1 &amp; 2")), &f);
+    EXPECT_EQ(amp.rc, -1);
+    EXPECT_EQ(amp.out, "!! array text: [&] is not a number\n");
 }
 
-// Entity expansion that the parser allows but that would grow without
-// bound once replaced, deep nesting, and outside files.
+// A record that the acquisition did not finish ends a slot: the numbers
+// after the last whole record are named on standard error and stay in the
+// slot, and the file is read.
+TEST_F(Taks, APartialLastRecordIsNamedAndLeftOver)
+{
+    const std::string k2 = "<array xaxis=\"angle\">0 0 1 0</array>\n";
+    struct Case {
+        const char* root;
+        std::string arrays;
+        unsigned slot;
+        std::vector<double> numbers;
+        std::string err;
+    } cases[] = {
+        {k07, kOneAngle + Energy("left", "refl", "1 2"), 0, {1, 2},
+         "! raw array 0: 2 numbers after the last whole record of 3, ignored\n"},
+        {k07, k2 + Energy("left", "refl", "0 1 1 1\n1 2 2 1\n2 3") + Energy("right", "refl", "5 1 1 1 6"), 0,
+         {0, 1, 1, 1, 1, 2, 2, 1, 2, 3},
+         "! raw array 0: 2 numbers after the last whole record of 4, ignored\n"
+         "! raw array 1: 1 numbers after the last whole record of 4, ignored\n"},
+        {k08, k2 + Energy("left", "refl", "") + Energy("right", "refl", "1 1 1 1 1 2 2"), 1, {1, 1, 1, 1, 1, 2, 2},
+         "! raw array 1: 2 numbers after the last whole record of 5, ignored\n"},
+        {k41, Detectors("0 0 0 1 0 0") + Chopper("elast", "1 2 3 4"), 4, {1, 2, 3, 4},
+         "! raw array 4: 4 numbers after the last whole record of 5, ignored\n"},
+        // The left-over numbers are not checked: the record is not used.
+        {k41, Detectors("0 0 0") + Chopper("elast", "1 2 3 4 -1"), 4, {1, 2, 3, 4, -1},
+         "! raw array 4: 2 numbers after the last whole record of 3, ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrays);
+        TaksRawFile f;
+        const Read r = ReadText(Doc(c.root, kStep + c.arrays), &f);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(f.rawdata[c.slot], c.numbers);
+    }
+}
+
+// Raw files declare no entities, so a document that declares one is
+// refused before any reference to it is expanded: what would grow without
+// bound once replaced never grows, and no outside file is read. Deep
+// nesting is refused too.
 TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
 {
     std::string laughs = "<!DOCTYPE data [<!ENTITY l0 \"lol\">";
@@ -481,37 +527,137 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
     laughs += "]>\n";
     const std::string wide = "<!DOCTYPE data [<!ENTITY w \"" + support::Repeat("1 ", 25000) + "\">]>\n";
     const std::string refs = support::Repeat("&w;", 20000);
-    const std::string kTooLong = "!! XML text longer than 10000000 characters after entity replacement\n";
+    const std::string ent = dir_.Write("ent.txt", "2 0 0");
+    const std::string kEntities = "Data file declares entities in its document type; raw data files have none.\n";
     struct Case {
         std::string name, xml;
         int rc;
-        std::string out;
+        std::string err;
     } cases[] = {
-        {"exponential", Doc(k41, kStep + Detectors("&l9;"), laughs), 1, ""},
-        {"quadratic text", Doc(k41, kStep + Detectors(refs), wide), -1, kTooLong},
-        {"quadratic attribute", Doc(k41, kStep + Par("temp.temp0", refs), wide), -1, kTooLong},
-        {"deep", Doc(k41, kStep + support::Repeat("<a>", 300) + support::Repeat("</a>", 300)), 1, ""},
+        {"exponential", Doc(k41, kStep + Detectors("&l9;"), laughs), -1, kEntities},
+        {"quadratic text", Doc(k41, kStep + Detectors(refs), wide), -1, kEntities},
+        {"quadratic attribute", Doc(k41, kStep + Par("temp.temp0", refs), wide), -1, kEntities},
+        {"outside entity",
+         Doc(k41, kStep + Detectors("1 0 0 &ext;"), "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
+         -1, kEntities},
+        {"unused entity", Doc(k41, kStep, "<!DOCTYPE data [<!ENTITY e \"1\">]>\n"), -1, kEntities},
+        {"parameter entity", Doc(k41, kStep, "<!DOCTYPE data [<!ENTITY % p \"\">]>\n"), -1, kEntities},
+        {"unparsed entity",
+         Doc(k41, kStep, "<!DOCTYPE data [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]>\n"), -1,
+         kEntities},
+        {"deep", Doc(k41, kStep + support::Repeat("<a>", 300) + support::Repeat("</a>", 300)), 1,
+         "Data file nests elements deeper than 256 levels.\n"},
+        // A type declaration without entities is read.
+        {"attribute list", Doc("", kStep, "<!DOCTYPE data [<!ATTLIST data format CDATA \"2008-03-03\">]>\n"), 0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TaksRawFile f;
         const Read r = ReadText(c.xml, &f);
         EXPECT_EQ(r.rc, c.rc);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(f.angles.empty());
     }
 
-    // Neither an outside entity nor an outside type declaration is loaded.
-    const std::string ent = dir_.Write("ent.txt", "2 0 0");
-    const std::string dtd = dir_.Write("type.dtd", "<!ATTLIST data format CDATA \"2007-04-12\">");
+    // Elements may nest as deep as the bound.
     TaksRawFile f;
-    Read r = ReadText(
-        Doc(k41, kStep + Detectors("1 0 0 &ext;"), "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
-        &f);
-    EXPECT_EQ(r.rc, 0);
-    EXPECT_EQ(f.angles, std::vector<double>{1});
+    Read r = ReadText(Doc(k41, kStep + support::Repeat("<a>", 255) + support::Repeat("</a>", 255)), &f);
+    EXPECT_EQ(r.rc, 0) << r.err;
+
+    // No outside type declaration is loaded.
+    const std::string dtd = dir_.Write("type.dtd", "<!ATTLIST data format CDATA \"2007-04-12\">");
     r = ReadText(Doc("", kStep, "<!DOCTYPE data SYSTEM \"file://" + dtd + "\">\n"), &f);
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(r.err, kNoFormat);
+}
+
+// An array text longer than libxml2's bound on one text node (10^7
+// characters) is read whole, from a file and from memory.
+TEST_F(Taks, ArraysLongerThanTenMillionCharactersAreRead)
+{
+    const unsigned nrec = 1200000;  // x, a count, a time: 9 characters a record
+    std::string text;
+    text.reserve(11u * nrec);
+    char b[16];
+    for (unsigned r = 0; r < nrec; ++r) {
+        std::snprintf(b, sizeof b, "%04u %u 1\n", r % 10000, r % 9);
+        text += b;
+    }
+    ASSERT_GT(text.size(), 10000000u);
+    const std::string xml = Doc(k07, kStep + kOneAngle + Energy("left", "refl", text));
+    TaksRawFile f, m;
+    const Read r = ReadText(xml, &f);
+    ASSERT_EQ(r.rc, 0) << r.err << r.out;
+    EXPECT_EQ(r.out + r.err, "");
+    const Printed p = support::Capture([&] { EXPECT_EQ(m.ReadRawMemory(xml.data(), xml.size(), "mem"), 0); });
+    EXPECT_EQ(p.out + p.err, "");
+    const std::vector<double>& v = f.rawdata[0];
+    ASSERT_EQ(v.size(), 3u * nrec);
+    for (unsigned i = 0; i < nrec; ++i)
+        if (v[3 * i] != i % 10000 || v[3 * i + 1] != i % 9 || v[3 * i + 2] != 1) {
+            ADD_FAILURE() << "record " << i;
+            break;
+        }
+    EXPECT_TRUE(m.rawdata[0] == v);
+}
+
+// The numbers are read as the text arrives, a batch at a time, while the
+// parser goes on: whatever the batches, they are those of the array texts
+// split at the separators and read item by item, and the first item that
+// is no number is the one named.
+TEST_F(Taks, StreamedNumbersAreThoseOfTheItemsOneByOne)
+{
+    std::mt19937 rng(7);
+    const char* const kSeps[] = {" ", ",", "\t", "\n", "  ", ", ", "\r\n"};
+    const char* const kItems[] = {"0", "7", "12", "-3.25", "1e5", "0x1p-2", "+4", "123456789012", ".5", "-0"};
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        // Two energy arrays of random items and separators; the text is cut
+        // by comments and sections (which leave it as it is) at random places.
+        std::vector<double> want[2];
+        std::string xml, bad;
+        const bool faulty = round % 4 == 3;
+        const int fault_at = static_cast<int>(rng() % 1500);
+        for (int h = 0; h < 2; ++h) {
+            std::string text;
+            const int n = 1 + static_cast<int>(rng() % 1500);
+            for (int i = 0; i < n; ++i) {
+                std::string item = kItems[rng() % std::size(kItems)];
+                if (faulty && h == 1 && i == fault_at % n && bad.empty())
+                    item = bad = "1.5kg";
+                for (char c : item) {
+                    if (rng() % 50 == 0)
+                        text += rng() % 2 ? "<!-- c -->" : "<![CDATA[]]>";
+                    text += c;
+                }
+                const char* sep = kSeps[rng() % std::size(kSeps)];
+                text += sep;
+                if (bad.empty() || h == 0)
+                    want[h].push_back(std::strtod(item.c_str(), nullptr));
+            }
+            xml += Energy(h ? "right" : "left", "refl", text);
+        }
+        xml = Doc(k41, kStep + xml);
+        std::string out_want;
+        if (!bad.empty())
+            out_want = "!! array text: [" + bad + "] is not a number\n";
+        for (std::size_t batch : {1, 2, 5, 64, 1000, 0}) {
+            SCOPED_TRACE(batch);
+            TaksRawFile f;
+            int rc = 0;
+            const Printed p = support::Capture([&] { rc = f.ReadRawMemory(xml.data(), xml.size(), "mem", batch); });
+            EXPECT_EQ(p.out, out_want);
+            if (!bad.empty()) {
+                EXPECT_EQ(rc, -1);
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << p.out << p.err;
+            EXPECT_TRUE(f.rawdata[0] == want[0]);
+            EXPECT_TRUE(f.rawdata[1] == want[1]);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -740,6 +886,43 @@ TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
             }
 }
 
+// A record cut short at the end of both halfspaces: the rates are those of
+// the whole records, in each layout, and standard error names what was left.
+TEST_F(TaksCommand, APartialLastRecordIsLeftOutOfTheRates)
+{
+    struct Case {
+        const char* root;
+        std::string angles, left, right;
+        Points l, r, avg;
+        std::string err;
+    } cases[] = {
+        {k07, kOneAngle, "1 2 4\n2 3", "1 6 4\n2 5", {{{1, 1}}}, {{{1, 3}}}, {{{1, 2}}},
+         "! raw array 0: 2 numbers after the last whole record of 3, ignored\n"
+         "! raw array 1: 2 numbers after the last whole record of 3, ignored\n"},
+        {k08, "<array xaxis=\"angle\">0 0 1 0</array>\n", "1 2 4 1 2\n7 7", "1 6 4 1 2\n7 7",
+         {{{1, 4}}, {{1, 4}}}, {{{1, 12}}, {{1, 4}}}, {{{1, 8}}, {{1, 4}}},
+         "! raw array 0: 2 numbers after the last whole record of 5, ignored\n"
+         "! raw array 1: 2 numbers after the last whole record of 5, ignored\n"},
+        {k41, Detectors("0 0 0 1 0 0"), "1 2 4 1 2 7 7 7 7", "1 6 4 1 2 7 7 7 7", {{{1, 4}}, {{1, 4}}},
+         {{{1, 12}}, {{1, 4}}}, {{{1, 8}}, {{1, 4}}},
+         "! raw array 0: 4 numbers after the last whole record of 5, ignored\n"
+         "! raw array 1: 4 numbers after the last whole record of 5, ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        SetUp();
+        const std::string path = dir_.Write(
+            "cut.xml", Doc(c.root, kStep + c.angles + Energy("left", "refl", c.left) + Energy("right", "refl", c.right)));
+        const Printed p = Scan(4, path);
+        EXPECT_EQ(p.out, "Read TALBERN data from xml file ");
+        EXPECT_EQ(p.err, c.err);
+        ASSERT_EQ(Names(), (std::vector<std::string>{"before", "cutleft", "cutright", "cut"}));
+        EXPECT_EQ(PointsOf(File(1)), c.l);
+        EXPECT_EQ(PointsOf(File(2)), c.r);
+        EXPECT_EQ(PointsOf(File(3)), c.avg);
+    }
+}
+
 TEST_F(TaksCommand, AFileWithoutOpenArraysStillGivesItsOpenFile)
 {
     const std::string path = dir_.Write(
@@ -913,6 +1096,31 @@ TEST_F(TaksSeries, WithoutIncrementsTheCountsStandAndRs2AddsTheOpenFileFirst)
     EXPECT_EQ(File(2).VS[3].z, (std::vector<double>{-1, -1, 60}));
 }
 
+// Files of a series whose reflected slots end in a record cut short: the
+// energy records are the whole ones, the increments are undone on them, and
+// nothing beyond a slot is read.
+TEST_F(TaksSeries, APartialLastRecordIsLeftOutOfEveryFile)
+{
+    SeriesFile a = At("1970-01-01 Thursday 00:16:40", "-1 10 20 100 9 9");
+    SeriesFile b = At("1970-01-01 Thursday 00:33:20", "-1 20 40 200 9");
+    b.open_left = b.open_right = "-1 2 2 20";
+    const std::string p = Write({a, b});
+    const Printed pr = Series(0, p);
+    EXPECT_EQ(pr.out, "Read TALBERN data from series ignore the above warning\n"
+                      "successfully read 2 files\n"
+                      "mean measuring time 1000 seconds per file\n"
+                      "measurement times relative to start time 1970-01-01 Jan 00:00:00\n"
+                      "reversing incrementation\n");
+    EXPECT_EQ(pr.err, "! raw array 0: 2 numbers after the last whole record of 4, ignored\n"
+                      "! raw array 1: 2 numbers after the last whole record of 4, ignored\n"
+                      "! raw array 0: 1 numbers after the last whole record of 4, ignored\n"
+                      "! raw array 1: 1 numbers after the last whole record of 4, ignored\n"
+                      "I/O warning : failed to load external entity \"" +
+                          p + "c2\": No such file or directory\n");
+    ASSERT_EQ(Names(), (std::vector<std::string>{"before", "ser"}));
+    EXPECT_EQ(PointsOf(File(1)), (Points{{{-1, 0.2}}, {{-1, 0.4}}, {{-1, 0.2}}, {{-1, 0.4}}}));
+}
+
 TEST_F(TaksSeries, Refusals)
 {
     const std::string kHead = "Read TALBERN data from series ignore the above warning\n";
@@ -962,8 +1170,8 @@ TEST_F(TaksSeries, Refusals)
         {"short slot 3", with([](SeriesFile* f) { f->open_right = ""; }), kTwo + "inconsistent raw array sizes\n"},
         {"long slot 2", with([](SeriesFile* f) { f->open_left = "-1 1 1 10\n1 1 1 1"; }),
          kTwo + "inconsistent raw array sizes\n"},
-        {"refused content", with([](SeriesFile* f) { f->refl = "1 2"; }),
-         "Read TALBERN data from series !! raw array 0: 2 numbers are not whole records of 4\n"},
+        {"refused content", with([](SeriesFile* f) { f->refl = "1 x"; }),
+         "Read TALBERN data from series !! array text: [x] is not a number\n"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -3,9 +3,10 @@
 //
 // The input is the text of a raw file; a line "----" splits it into two
 // files of a series (without one, both are the input). The reader must
-// give the same from the file and from memory, and a file it accepts must
-// keep its promises: whole records, finite numbers, counts and times not
-// negative. rx8 reads the first file, rs2 the series; every file they add
+// give the same from the file and from memory (whose text goes to the
+// number readers in small batches, so that items are cut and carried over
+// at many places), and a file it accepts must keep its promises: finite
+// numbers, counts and times not negative in its whole records. rx8 reads the first file, rs2 the series; every file they add
 // goes through the round trip.
 #include <libxml/xmlerror.h>
 
@@ -29,9 +30,7 @@ void CheckRaw(const TaksRawFile& f, const std::string& where)
         fuzz::Fail(where + ": time step not a positive number");
     for (unsigned s = 0; s < f.rawdata.size(); ++s) {
         const std::vector<double>& v = f.rawdata[s];
-        if (v.size() % len)
-            fuzz::Fail(where + ": slot " + std::to_string(s) + " not whole records");
-        for (std::size_t k = 0; k < v.size(); ++k)
+        for (std::size_t k = 0; k < v.size() / len * len; ++k)
             if (!std::isfinite(v[k]) || (k % len != 0 && v[k] < 0))
                 fuzz::Fail(where + ": slot " + std::to_string(s) + " holds a bad number");
     }
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int rf, rm;
         try {
             rf = fromfile.ReadRaw(name);
-            rm = frommemory.ReadRawMemory(text.data(), text.size(), name);
+            rm = frommemory.ReadRawMemory(text.data(), text.size(), name, 1 + size % 7);
         } catch (const std::bad_alloc&) {
             continue;
         }
