@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     unsigned points = 0;
     for (int k = 0; k < repeats; ++k) {
         auto t0 = std::chrono::steady_clock::now();
-        xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+        xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
         const double t = Seconds(t0);
         if (!doc) {
             std::printf("parse failed\n");
