@@ -96,7 +96,7 @@ void run_shell(const std::string&)
     }
     // What the program printed so far must come before the shell's output.
     fflush(stdout);
-    const int status = system(sh_cmd.c_str());
+    const int status = mystd::run_shell(sh_cmd);
     (void)status;  // the command's own exit status is not the program's concern
 }
 

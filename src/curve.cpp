@@ -4,6 +4,9 @@
 // A fit evaluates the curve at every point of a scan for every parameter
 // step, Jacobian columns included, so the callback evaluates the whole scan
 // at once (CTree::tree_curve_vals) into buffers made before the scan's fit.
+// The scans of a curve file are fitted at the same time where the curve
+// can be evaluated on its own; their lines are printed in scan order, the
+// same as those of one scan after the other.
 #include "curve.h"
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "expr.h"
 #include "lmmin.h"
 #include "olm.h"
+#include "parallel.h"
 #include "scan.h"
 
 namespace {
@@ -231,12 +235,143 @@ void CFitting::Create()
 // ---------------------------------------------------------------------------
 // cf
 
+namespace {
+
+// What the scans of one curve file share while they are fitted: read only
+// from the start of the first scan's fit to the end of the last.
+struct CurveFit {
+    COld* d = nullptr;
+    COlc* fc = nullptr;
+    unsigned k = 0;               // the curve file's number
+    std::vector<unsigned> free;   // the free parameters, in increasing order
+    bool pointwise = false;       // see FitData
+    lm_control_block control{};   // the minimiser's setup
+    bool nPrint = false;          // break the line after "[n*m]"
+    int metric = 1;               // the quality figure printed
+};
+
+// What the fit of one scan leaves for the end of its line.
+struct ScanFit {
+    std::string text;             // its lines so far, when collected
+    lm_control_block control{};   // the minimiser's block after the fit
+    std::vector<double> par;      // the free parameters found
+};
+
+// Fits scan j of the curve file: prints the start of its line ("%3d
+// [npfree*points]", the line break of nPrint) and whatever the evaluation
+// prints, through NParallel::Print; writes the parameters found and the
+// quality figures into set j, and the minimiser's block and the
+// parameters into *out. It touches nothing but set j, so the scans of a
+// curve that can be evaluated on its own (no f[..](..), no random numbers)
+// may be fitted at the same time, each collecting its text.
+void FitScan(const CurveFit& cf, unsigned j, ScanFit* out)
+{
+    const COld& d = *cf.d;
+    CCurve& set = cf.fc->VC[j];
+    const CScan& s = d.VS[j];
+    const unsigned nd = d.nPts(j);
+    const int npfree = static_cast<int>(cf.free.size());
+    NParallel::Print("%3d", static_cast<int>(j));
+    std::vector<double>& Par = out->par;
+    Par.resize(cf.free.size());
+    for (size_t q = 0; q < Par.size(); ++q)
+        Par[q] = set.P[cf.free[q]];
+    NParallel::Print(" [%d*%d]", npfree, static_cast<int>(nd));
+    if (cf.nPrint)
+        NParallel::Print("\n");
+
+    FitData fd;
+    fd.fd = cf.d;
+    fd.fc = cf.fc;
+    fd.k = cf.k;
+    fd.j = j;
+    fd.free = cf.free;
+    fd.pointwise = cf.pointwise;
+    s.x.AsVec(&fd.x);
+    fd.x.resize(nd);
+    fd.f.resize(nd);
+
+    lm_control_block& control = out->control;
+    control = cf.control;
+    lm_minimize(static_cast<int>(nd), npfree, Par.data(), globalEvaluate, globalPrintout, &fd,
+                &control);
+    for (size_t q = 0; q < Par.size(); ++q)
+        set.P[cf.free[q]] = Par[q];
+
+    // Quality figures; unset (-1) when the minimiser computed no residuals
+    // or they are not numbers.
+    set.Quality[0] = control.info;
+    const double chi2 = control.fnorm * control.fnorm;
+    if (control.info == 0 || control.info == 9 || !std::isfinite(chi2)) {
+        set.Quality[1] = -1.0;
+        set.Quality[2] = -1.0;
+    } else {
+        double S1 = 0, S2 = 0;
+        for (unsigned i = 0; i < nd; ++i) {
+            S1 += s.y[i];
+            S2 += s.y[i] * s.y[i];
+        }
+        const double D = S2 - S1 * S1 / nd;
+        set.Quality[1] = D == 0 ? -1.0 : 1 - chi2 / D;
+        set.Quality[2] = chi2 / nd;
+    }
+}
+
+// The end of scan j's line: " %4d" with the evaluations, the parameters,
+// the quality figure and the status. The scans share one minimiser's block
+// as they are fitted one after the other, so where the minimiser got no
+// memory (status 9, which leaves the count as it was) the count is that of
+// the scan before, *nfev, which is then updated.
+void ScanLine(const CurveFit& cf, unsigned j, const ScanFit& r, int* nfev)
+{
+    if (r.control.info != 9)
+        *nfev = r.control.nfev;
+    printf(" %4d", *nfev);
+    for (double p : r.par)
+        printf(" %12g", p);
+    const CCurve& set = cf.fc->VC[j];
+    const int info = r.control.info >= 0 && r.control.info <= 10 ? r.control.info : 0;
+    printf(" (%9.7g)%s\n", set.Quality[cf.metric == 2 ? 2 : 1], lm_shortmsg[info]);
+}
+
+// Fits every scan of the curve file and prints their lines in scan order:
+// at the same time when its curve can be evaluated on its own, each scan's
+// lines printed as soon as the scans before it are done.
+void FitScans(const CurveFit& cf)
+{
+    const unsigned nj = cf.fc->nScan();
+    int nfev = 0;
+    const bool apart = !cf.pointwise && !cf.fc->T.draws_random() && nj > 1 && NParallel::Threads() > 1;
+    if (!apart) {
+        ScanFit r;
+        for (unsigned j = 0; j < nj; ++j) {
+            FitScan(cf, j, &r);
+            ScanLine(cf, j, r, &nfev);
+        }
+        return;
+    }
+    std::vector<ScanFit> fits(nj);
+    NParallel::ForEachInOrder(
+        nj,
+        [&](std::size_t j) {
+            NParallel::Collect into(&fits[j].text);
+            FitScan(cf, static_cast<unsigned>(j), &fits[j]);
+        },
+        [&](std::size_t j) {
+            fwrite(fits[j].text.data(), 1, fits[j].text.size(), stdout);
+            ScanLine(cf, static_cast<unsigned>(j), fits[j], &nfev);
+            fits[j] = ScanFit();
+        });
+}
+
+} // namespace
+
 void CFitting::Fit()
 {
-    FitData fd;
     NOlm::IterateC it;
     while (COlc* fc = it()) {
-        fd.k = it.SelNo();
+        CurveFit cf;
+        cf.k = it.SelNo();
 
         // The answer is kept at once, before it is checked; a negative one
         // names no file, and one that names none offers no default.
@@ -268,72 +403,26 @@ void CFitting::Fit()
             printf("! function must depend on x\n");
             return;
         }
-        fd.free.clear();
         for (unsigned ip = 0; ip < use.np && ip < fc->Fixed.size(); ++ip)
             if (fc->Fixed[ip] == 0)
-                fd.free.push_back(ip);
-        if (fd.free.empty()) {
+                cf.free.push_back(ip);
+        if (cf.free.empty()) {
             printf("! function must depend on some free p-parameters\n");
             return;
         }
 
-        fd.fc = fc;
-        fd.fd = d;
-        fd.pointwise = use.frf;
-        const int npfree = static_cast<int>(fd.free.size());
-        std::vector<double> Par(fd.free.size());
-        lm_control_block control;
-        lm_initialize_control(&control);
-        control.epsilon = Epsilon;
-        control.stepbound = Factor;
-        control.maxcall = nCall;
+        cf.fc = fc;
+        cf.d = d;
+        cf.pointwise = use.frf;
+        lm_initialize_control(&cf.control);
+        cf.control.epsilon = Epsilon;
+        cf.control.stepbound = Factor;
+        cf.control.maxcall = nCall;
+        cf.nPrint = nPrint != 0;
+        cf.metric = mFitMetric;
 
         if (fc->nScan() > 0)
             NOlm::Changed(fc);
-        for (unsigned j = 0; j < fc->nScan(); ++j) {
-            fd.j = j;
-            printf("%3d", static_cast<int>(j));
-            CCurve& set = fc->VC[j];
-            for (size_t q = 0; q < Par.size(); ++q)
-                Par[q] = set.P[fd.free[q]];
-
-            const CScan& s = d->VS[j];
-            const unsigned nd = d->nPts(j);
-            printf(" [%d*%d]", npfree, static_cast<int>(nd));
-            if (nPrint)
-                printf("\n");
-            s.x.AsVec(&fd.x);
-            fd.x.resize(nd);
-            fd.f.resize(nd);
-
-            lm_minimize(static_cast<int>(nd), npfree, Par.data(), globalEvaluate, globalPrintout,
-                        &fd, &control);
-
-            for (size_t q = 0; q < Par.size(); ++q)
-                set.P[fd.free[q]] = Par[q];
-            printf(" %4d", control.nfev);
-            for (double p : Par)
-                printf(" %12g", p);
-
-            // Quality figures; unset (-1) when the minimiser computed no
-            // residuals or they are not numbers.
-            set.Quality[0] = control.info;
-            const double chi2 = control.fnorm * control.fnorm;
-            if (control.info == 0 || control.info == 9 || !std::isfinite(chi2)) {
-                set.Quality[1] = -1.0;
-                set.Quality[2] = -1.0;
-            } else {
-                double S1 = 0, S2 = 0;
-                for (unsigned i = 0; i < nd; ++i) {
-                    S1 += s.y[i];
-                    S2 += s.y[i] * s.y[i];
-                }
-                const double D = S2 - S1 * S1 / nd;
-                set.Quality[1] = D == 0 ? -1.0 : 1 - chi2 / D;
-                set.Quality[2] = chi2 / nd;
-            }
-            const int info = control.info >= 0 && control.info <= 10 ? control.info : 0;
-            printf(" (%9.7g)%s\n", set.Quality[mFitMetric == 2 ? 2 : 1], lm_shortmsg[info]);
-        }
+        FitScans(cf);
     }
 }

@@ -23,7 +23,7 @@ class CTree;
 // What the fit hands through the minimiser to globalEvaluate: the data
 // file, the curve file, its number k and the scan j being fitted, and the
 // scan's work buffers, made before the scan's fit so that no evaluation
-// allocates.
+// allocates. One per scan: scans fitted at the same time share none.
 struct FitData {
     COld* fd = nullptr;
     COlc* fc = nullptr;
@@ -79,7 +79,10 @@ class CFitting {
     // depend on x", "! function must depend on some free p-parameters".
     // Each scan prints "%3d [npfree*points] nfev par.. (figure)status"; the
     // figure is -1 when the minimiser computed no residuals (status 0, 9)
-    // or they are not numbers.
+    // or they are not numbers. The scans of a curve that applies no curve
+    // file and draws no random numbers are fitted at the same time
+    // (NParallel), each line printed once the scans before it are done;
+    // output and results are those of fitting one scan after the other.
     void Fit();
     // ci: turns the parameters chosen by "Save which parameters" into data
     // files over the last z coordinate (a new scan wherever the z

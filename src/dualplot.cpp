@@ -262,6 +262,7 @@ void flush_pending(int wait_ms)
     // gnuplot's own signal dispositions are the defaults.
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    mystd::child_signal_defaults();
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -639,7 +640,13 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
     }
     for (unsigned i : kept)
         std::fprintf(df, "%20.12g %20.12g\n", x[i], y[i]);
-    std::fclose(df);
+    // A file cut short (a full disk, the file-size limit) would show a plot
+    // without some of its points: it counts as not saved.
+    const bool written = std::fflush(df) == 0 && !std::ferror(df);
+    if (std::fclose(df) != 0 || !written) {
+        std::printf("cannot save gnuplot data to %s", fname.c_str());
+        return;
+    }
 
     char ranges[128];
     std::snprintf(ranges, sizeof ranges, "[%20.12g:%20.12g] [%20.12g:%20.12g] ", X.R.inf, X.R.sup,

@@ -103,7 +103,13 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y,
           const std::vector<double>* z, const std::string& xco, const std::string& yco);
 // Appends the doc lines of a plotted file to ps_Doc.
 void Doc(const std::vector<std::string>& lDoc);
-// "gf": saves the current PostScript plot as <psdir>/l<n>.psa.
+// "gf": saves the current PostScript plot as <psdir>/l<n>.psa: the scratch
+// file and a trailer, written beside the target and put in place only when
+// complete ("cannot copy to <name>\n" when it cannot be written; nothing is
+// left behind). When a write to the scratch file failed since the plot
+// began (a full disk, the file-size limit), the plot is incomplete and is
+// not saved until the next plot: "! cannot write to file <scratch>: the
+// plot is incomplete and not saved\n".
 void Save();
 
 // Writes the tick vectors of axis A into the scratch file: the labelled

@@ -80,26 +80,22 @@ std::string expand_home(const std::string& path)
     return home ? std::string(home) + path.substr(1) : path;
 }
 
-// Copies the file from into the file to (made or emptied); 0 or -1. Only a
-// regular file is copied: a fifo or a device as the source is refused with
-// "! not a regular file: " and its name, without waiting on it.
-int copy_file(const std::string& from, const std::string& to)
+// Opens the file from to be copied: only a regular file is, a fifo or a
+// device is refused with "! not a regular file: " and its name, without
+// waiting on it. Null when it cannot be copied.
+FILE* open_source(const std::string& from)
 {
     std::string why;
     FILE* in = mystd::fopen_regular(from, &why);
-    if (!in) {
-        if (why == mystd::not_regular)
-            std::printf("! not a regular file: %s\n", from.c_str());
-        return -1;
-    }
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!out) {
-        if (fd >= 0)
-            ::close(fd);
-        std::fclose(in);
-        return -1;
-    }
+    if (!in && why == mystd::not_regular)
+        std::printf("! not a regular file: %s\n", from.c_str());
+    return in;
+}
+
+// Copies in to the end of out and closes in; 0 or -1 (a failed write may
+// show only when out is flushed).
+int copy_stream(FILE* in, FILE* out)
+{
     char buf[65536];
     bool ok = true;
     std::size_t n;
@@ -112,9 +108,55 @@ int copy_file(const std::string& from, const std::string& to)
     if (std::ferror(in))
         ok = false;
     std::fclose(in);
+    return ok ? 0 : -1;
+}
+
+// Copies the file from into the file to (made or emptied); 0 or -1.
+int copy_file(const std::string& from, const std::string& to)
+{
+    FILE* in = open_source(from);
+    if (!in)
+        return -1;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!out) {
+        if (fd >= 0)
+            ::close(fd);
+        std::fclose(in);
+        return -1;
+    }
+    bool ok = copy_stream(in, out) == 0;
     if (std::fclose(out) != 0)
         ok = false;
     return ok ? 0 : -1;
+}
+
+// Whether a write to the scratch file failed (a full disk, the file-size
+// limit) since the plot began: the plot is then incomplete until the next
+// one starts, and is not saved.
+bool scratch_failed = false;
+
+// Writes the saved plot name: the scratch file and the trailer, beside the
+// target, put in place only when complete. False when it could not be
+// written; nothing is left behind then.
+bool write_plot(const std::string& name)
+{
+    FILE* in = open_source(NPlot::ps_tmp);
+    if (!in)
+        return false;
+    mystd::ReplacingFile out(expand_home(name));
+    if (!out.open()) {
+        std::fclose(in);
+        return false;
+    }
+    if (copy_stream(in, out.file()) != 0)
+        return false;
+    FILE* f = out.file();
+    std::fprintf(f, "\nblack 0 -4 13 newlist\n");
+    for (const std::string& l : NPlot::ps_Doc)
+        std::fprintf(f, "{(%s)} infline\n", ps_text(l).c_str());
+    std::fprintf(f, "\n{(%s)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n", ps_text(name).c_str());
+    return out.close() && out.commit();
 }
 
 // Writes one PostScript frame definition; false when the ticks failed.
@@ -178,6 +220,7 @@ void Clear()
     const std::size_t b = head.find_first_not_of(" \t");
     head = b == std::string::npos ? std::string() : head.substr(b);
     ps_header = head;
+    scratch_failed = false;
     const std::string from = expand_home(ps_header);
     if (ps_tmp.empty() || from.empty() || copy_file(from, ps_tmp) != 0) {
         std::printf("! command [cp -f %s %s] failed\n", ps_header.c_str(), ps_tmp.c_str());
@@ -277,44 +320,36 @@ void Save()
         std::printf("internal file psout currently not open\n");
         return;
     }
-    std::fclose(psout);
+    if (std::fflush(psout) != 0 || std::ferror(psout))
+        scratch_failed = true;
+    if (std::fclose(psout) != 0)
+        scratch_failed = true;
     psout = nullptr;
-
-    std::string prefix = NRead::exemac("\\psdir");
-    if (!prefix.empty())
-        prefix += "/";
-
-    std::string name;
-    bool found = false;
-    while (ps_fnum < 999) {
-        ++ps_fnum;
-        name = prefix + "l" + strg(ps_fnum) + ".psa";
-        // Any file of that name is kept, also one that cannot be read.
-        std::string match;
-        if (mystd::glob_one_file(name, "", "", &match) > 0)
-            continue;
-        found = true;
-        break;
-    }
-    if (!found) {
-        std::printf("graph file number overflow\n");
+    if (scratch_failed) {
+        std::printf("! cannot write to file %s: the plot is incomplete and not saved\n", ps_tmp.c_str());
     } else {
-        std::printf("save plot in %s\n", name.c_str());
-        std::string match;
-        FILE* copy = nullptr;
-        if (copy_file(ps_tmp, expand_home(name)) != 0)
-            std::printf("cannot copy to %s\n", name.c_str());
-        else if (mystd::glob_one_file(name, "", "", &match) < 1)
-            std::printf("copy has not created file %s\n", name.c_str());
-        else if (!(copy = std::fopen(match.c_str(), "a+")))
-            std::printf("cannot write (append) to  file %s\n", name.c_str());
-        else {
-            std::fprintf(copy, "\nblack 0 -4 13 newlist\n");
-            for (const std::string& l : ps_Doc)
-                std::fprintf(copy, "{(%s)} infline\n", ps_text(l).c_str());
-            std::fprintf(copy, "\n{(%s)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n",
-                         ps_text(name).c_str());
-            std::fclose(copy);
+        std::string prefix = NRead::exemac("\\psdir");
+        if (!prefix.empty())
+            prefix += "/";
+
+        std::string name;
+        bool found = false;
+        while (ps_fnum < 999) {
+            ++ps_fnum;
+            name = prefix + "l" + strg(ps_fnum) + ".psa";
+            // Any file of that name is kept, also one that cannot be read.
+            std::string match;
+            if (mystd::glob_one_file(name, "", "", &match) > 0)
+                continue;
+            found = true;
+            break;
+        }
+        if (!found) {
+            std::printf("graph file number overflow\n");
+        } else {
+            std::printf("save plot in %s\n", name.c_str());
+            if (!write_plot(name))
+                std::printf("cannot copy to %s\n", name.c_str());
         }
     }
     // The scratch file goes on collecting the current plot, also after a

@@ -62,6 +62,10 @@ struct ReadInAnswers {
 extern ReadInAnswers readin_answers;
 
 // Save and export dialogue (fs "y08", fsa "a01", fe1 "csv", fe2 "tab").
+// Each file is written beside its target and replaces it only when
+// complete; a failed save leaves the target and the on-disk mark as they
+// were, except that a file renamed by fsa and then not saved (overwrite
+// declined, or the save failed) loses its mark.
 void Save(const std::string& fmt);
 
 // Plot command (p, pp: add false; a: add true).

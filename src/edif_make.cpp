@@ -65,7 +65,7 @@ bool run_table_script(const std::string& script)
         return false;
     }
     std::fflush(stdout);
-    const int status = std::system(script.c_str());
+    const int status = mystd::run_shell(script);
     if (status == -1) {
         std::printf("! cannot run script [%s]\n", script.c_str());
         return false;
@@ -488,12 +488,10 @@ void MakeGrid()
         M.ni = n;
         return;
     }
-    // A file holds at most as many points as an x grid may have, so that a
-    // mistyped count is refused instead of exhausting the memory.
-    constexpr long long max_points = 100000000;
-    if (static_cast<long long>(n) * m > max_points) {
+    // A mistyped count is refused instead of exhausting the memory.
+    if (static_cast<long long>(n) * m > NOlm::max_points) {
         std::printf("! %d scans of %d points are too many: a file holds at most %lld points\n", m, n,
-                    max_points);
+                    NOlm::max_points);
         return;
     }
     M.ni = n;

@@ -3,7 +3,8 @@
 // Each selected file is written to a temporary file beside its target,
 // which replaces the target only once the whole file is written and closed;
 // a failed save leaves the file on disk as it was and the online file
-// marked as before.
+// marked as before, unless the save renamed it (fsa): a renamed file that
+// was not saved is marked as changed.
 #include <cstdio>
 #include <string>
 
@@ -81,15 +82,10 @@ bool save_to(CEle* e, const std::string& fmt, const std::string& fname, bool exi
     return ok;
 }
 
-// The dialogue for one selected file; false ends the dialogue.
-bool save_one(CEle* e, const std::string& fmt)
+// The dialogue for one selected file, up to the save itself; false ends
+// the dialogue.
+bool ask_and_save(CEle* e, const std::string& fmt, const std::string& answer)
 {
-    COlo* f = e->P();
-    const std::string answer = wask("Save as (." + fmt + ")", f->name);
-    if (answer.empty())
-        return false;
-    if (fmt == "a01")
-        f->name = answer;
     const std::string fname = answer + "." + fmt;
 
     // Refused formats are refused before anything is opened.
@@ -103,6 +99,26 @@ bool save_one(CEle* e, const std::string& fmt)
     if (exists && !bask("Overwrite ?"))
         return false;
     return save_to(e, fmt, fname, exists);
+}
+
+// The dialogue for one selected file; false ends the dialogue.
+bool save_one(CEle* e, const std::string& fmt)
+{
+    COlo* f = e->P();
+    const std::string answer = wask("Save as (." + fmt + ")", f->name);
+    if (answer.empty())
+        return false;
+    // a01 names the online file as it is saved, before anything is written.
+    const bool renamed = fmt == "a01" && answer != f->name;
+    if (fmt == "a01")
+        f->name = answer;
+    if (ask_and_save(e, fmt, answer))
+        return true;
+    // A renamed file that was not saved (declined, refused or failed) is
+    // on no disk under its new name, whatever its mark said of the old one.
+    if (renamed)
+        NOlm::Changed(f);
+    return false;
 }
 
 } // namespace

@@ -18,17 +18,19 @@
 #include "mystd.h"
 #include "numread.h"
 #include "olm.h"
+#include "parallel.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
 // Text buffers for the C-string forms: each call takes the next slot, so a
-// text stays valid while a message with a few of them is printed.
+// text stays valid while a message with a few of them is printed. One ring
+// per thread, since pieces on threads evaluate at the same time.
 
 const char* keep_text(std::string s)
 {
-    static std::array<std::string, 16> ring;
-    static unsigned next = 0;
+    thread_local std::array<std::string, 16> ring;
+    thread_local unsigned next = 0;
     std::string& slot = ring[next];
     next = (next + 1) % ring.size();
     slot = std::move(s);
@@ -43,11 +45,12 @@ bool read_unsigned(const char* s, unsigned* n) { return NNumRead::TextScan(s).Un
 // ---------------------------------------------------------------------------
 // Nesting guards of the evaluation: curve functions may apply each other
 // (and themselves) through f[..](..); the evaluation stops with a failure
-// instead of exhausting the stack.
+// instead of exhausting the stack. The depths are those of this thread's
+// evaluation.
 
 constexpr unsigned kMaxCurveDepth = 64;
-unsigned eval_depth = 0;
-unsigned curve_depth = 0;
+thread_local unsigned eval_depth = 0;
+thread_local unsigned curve_depth = 0;
 
 class DepthGuard {
   public:
@@ -95,7 +98,7 @@ void eval_msg(const CContext* ctx, const char* fmt, ...)
         return;
     va_list ap;
     va_start(ap, fmt);
-    vprintf(fmt, ap);
+    NParallel::VPrint(fmt, ap);
     va_end(ap);
 }
 

@@ -53,7 +53,8 @@ class CContext {
 };
 
 // Prints a message of the evaluation in ctx (printf's format and
-// arguments): nothing when ctx is quiet. Every message printed while an
+// arguments): nothing when ctx is quiet; on a thread that collects its text
+// (NParallel::Collect) into that text. Every message printed while an
 // expression is evaluated goes through here.
 void eval_msg(const CContext* ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -176,7 +177,9 @@ class CTree {
     double tree_curve_val(double xarg, COlc* fc, unsigned k, unsigned j, unsigned i) const;
 
     // Whole-scan evaluation, in one walk of the tree with a tight loop per
-    // node; the values are those of the per-point forms.
+    // node; the values are those of the per-point forms. A long scan that
+    // cannot fail and draws no random numbers is evaluated in pieces at the
+    // same time (NParallel), with the values of one piece.
     //
     // Data mode at the points 0 .. n-1 of scan j of file f (number k):
     // 0 with n values in *ret; -1 when point m fails: *ret holds the values of

@@ -11,21 +11,34 @@
 // loop), are evaluated point by point, which also prints any failure as the
 // point loop does. Both roads give the same numbers, bit for bit: every node
 // applies the same operation of the function registry to the same operands.
+//
+// Since every point of the block road is independent of the others and
+// nothing on it can fail or print, a long scan is cut into pieces that run
+// at the same time (NParallel), each with the workspace of its thread; the
+// values are those of one piece. The point-by-point road keeps its order.
 #include "expr.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "func.h"
 #include "grid.h"
 #include "olm.h"
+#include "parallel.h"
 #include "scan.h"
 
 namespace {
 
 // Points per block: the blocks of a tree stay in the first-level cache.
 constexpr unsigned kBlock = 256;
+// Points per piece at the least, a whole number of blocks: below it the
+// start of a piece on another thread costs more than it gains. Up to
+// kShares pieces per thread, so that a thread that the system holds back
+// (on a busy machine) leaves its share to the others.
+constexpr unsigned kMinPiece = 128 * kBlock;
+constexpr unsigned kShares = 4;
 
 // What the leaves read from.
 struct ScanSource {
@@ -99,7 +112,14 @@ template <class A, class B> void binary(func_fun2 f, A a, B b, unsigned n, doubl
         for (unsigned q = 0; q < n; ++q) out[q] = a[q] * b[q];
     else if (f == &func_div)
         for (unsigned q = 0; q < n; ++q) out[q] = b[q] == 0 ? 0 : a[q] / b[q];
-    else
+    else if constexpr (std::is_same_v<B, Same>) {
+        // A square is func_pow's product (the same value at every point,
+        // NaN included), without the call.
+        if (f == &func_pow && b.v == 2)
+            for (unsigned q = 0; q < n; ++q) out[q] = a[q] * a[q];
+        else
+            for (unsigned q = 0; q < n; ++q) out[q] = f(a[q], b[q]);
+    } else
         for (unsigned q = 0; q < n; ++q) out[q] = f(a[q], b[q]);
 }
 
@@ -241,24 +261,44 @@ class ScanEval {
 
 Workspace& workspace()
 {
-    static Workspace ws;
+    thread_local Workspace ws;
     return ws;
 }
 
-void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<double>* ret)
+// The values of t at the points i0 .. i1-1 into out[i0 .. i1-1], a block at
+// a time in this thread's workspace.
+void run_range(const CTree* t, const ScanSource& s, unsigned i0, unsigned i1, double* out)
 {
-    ret->clear();
-    ret->reserve(n);
     // The workspace is held aside while in use, so that a nested whole-scan
     // evaluation could not overwrite it.
     Workspace ws = std::move(workspace());
     ScanEval ev(s, &ws, t);
-    for (unsigned i0 = 0; i0 < n; i0 += kBlock) {
-        const unsigned len = std::min(kBlock, n - i0);
-        const double* v = ev.eval(t, i0, len, ws.blocks.data(), 0);
-        ret->insert(ret->end(), v, v + len);
+    for (unsigned b = i0; b < i1; b += kBlock) {
+        const unsigned len = std::min(kBlock, i1 - b);
+        const double* v = ev.eval(t, b, len, out + b, 0);
+        if (v != out + b)
+            std::copy(v, v + len, out + b);
     }
     workspace() = std::move(ws);
+}
+
+void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<double>* ret)
+{
+    NParallel::Resize(ret, n);
+    double* out = ret->data();
+    const unsigned pieces = std::min(kShares * NParallel::Threads(), std::max(n / kMinPiece, 1u));
+    if (pieces <= 1) {
+        run_range(t, s, 0, n, out);
+        return;
+    }
+    // Piece k takes an even share of the blocks.
+    const std::size_t blocks = (std::size_t(n) + kBlock - 1) / kBlock;
+    auto start = [&](std::size_t k) {
+        return static_cast<unsigned>(std::min<std::size_t>(n, blocks * k / pieces * kBlock));
+    };
+    NParallel::ForEach(pieces, [&](std::size_t k) {
+        run_range(t, s, start(k), start(k + 1), out);
+    });
 }
 
 } // namespace

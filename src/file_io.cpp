@@ -267,131 +267,173 @@ CCoord Named(std::string name, std::string unit, const char* what)
     return CCoord(std::move(name), std::move(unit));
 }
 
-void Read96(NNumRead::FileScan& in, const std::string& flong)
-{
-    const std::string fshort = ShortName(flong);
-    COld f;
-    f.name = fshort;
-    std::string lin;
-    int r;
-    // Reads the next line; true when it is not empty, at least `min` long and
-    // begins with head.
-    auto next = [&](size_t min, const char* head) {
-        r = ReadLine(in, &lin);
-        return r >= 1 && lin.size() >= min && Begins(lin, head);
-    };
+// The reading of an i96 file, one member per block of the format; each
+// throws BadData with the reason where its block is not as the format has
+// it. Blocks 2 to 6 end with an "&eob" line, block 7 holds the spectra.
+class I96Reader {
+  public:
+    explicit I96Reader(NNumRead::FileScan& in) : in_(in) {}
+
+    void Read(const std::string& flong)
+    {
+        const std::string fshort = ShortName(flong);
+        f_.name = fshort;
+        Header();
+        Names(fshort);
+        FitSettings();
+        Parameters();
+        Coordinates();
+        TextLines();
+        Spectra();
+        if (CEle* e = NOlm::OloAdd(std::move(f_)))
+            e->P()->as_on_disk = true;
+    }
+
+  private:
+    NNumRead::FileScan& in_;
+    COld f_;
+    std::string lin_;
+    int r_ = 0;
+
+    // Reads the next line; true when it is not empty, at least `min` long
+    // and begins with head.
+    bool Next(size_t min, const char* head)
+    {
+        r_ = ReadLine(in_, &lin_);
+        return r_ >= 1 && lin_.size() >= min && Begins(lin_, head);
+    }
 
     // line 1
-    if (ReadLine(in, &lin) < 1)
-        throw BadData("file empty or starting with empty line");
-    if (lin != "ASCII-96")
-        throw BadData(".i96 file starts with illegal header [" + lin + "]");
+    void Header()
+    {
+        if (ReadLine(in_, &lin_) < 1)
+            throw BadData("file empty or starting with empty line");
+        if (lin_ != "ASCII-96")
+            throw BadData(".i96 file starts with illegal header [" + lin_ + "]");
+    }
 
     // block 2: file name, title, doc lines
-    if (!next(9, "(a24,a56)"))
-        throw BadData("no valid intro to block 2");
-    if (!next(24, "fil"))
-        throw BadData("tag 'fil' not found in block 2");
-    const std::string stored = Cols(lin, 24);
-    if (stored != fshort)
-        std::printf("warning: file '%s' renamed from '%s'\n", fshort.c_str(), stored.c_str());
-    if (!next(24, "tit"))
-        throw BadData("tag 'tit' not found in block 2");
-    f.lDoc.push_back(Cols(lin, 24));
-    while (next(24, "doc"))
-        f.lDoc.push_back(Cols(lin, 24));
-    if (r < 1 || !Begins(lin, "dir"))
-        throw BadData("tag 'dir' not found in block 2");
-    if (!next(6, "&eob 2"))
-        throw BadData("no valid eob 2");
+    void Names(const std::string& fshort)
+    {
+        if (!Next(9, "(a24,a56)"))
+            throw BadData("no valid intro to block 2");
+        if (!Next(24, "fil"))
+            throw BadData("tag 'fil' not found in block 2");
+        const std::string stored = Cols(lin_, 24);
+        if (stored != fshort)
+            std::printf("warning: file '%s' renamed from '%s'\n", fshort.c_str(), stored.c_str());
+        if (!Next(24, "tit"))
+            throw BadData("tag 'tit' not found in block 2");
+        f_.lDoc.push_back(Cols(lin_, 24));
+        while (Next(24, "doc"))
+            f_.lDoc.push_back(Cols(lin_, 24));
+        if (r_ < 1 || !Begins(lin_, "dir"))
+            throw BadData("tag 'dir' not found in block 2");
+        if (!Next(6, "&eob 2"))
+            throw BadData("no valid eob 2");
+    }
 
     // block 3: fit settings, not used
-    if (!next(9, "(a24,i16)"))
-        throw BadData("no valid intro to block 3");
-    if (!next(24, "?cu"))
-        throw BadData("entry ?cu not found in block 3");
-    if (!next(24, "@fixed"))
-        throw BadData("entry '@fixed' not found in block 3");
-    while (ReadLine(in, &lin) >= 1 && !(lin.size() >= 6 && Begins(lin, "&eob 3")))
-        ;
+    void FitSettings()
+    {
+        if (!Next(9, "(a24,i16)"))
+            throw BadData("no valid intro to block 3");
+        if (!Next(24, "?cu"))
+            throw BadData("entry ?cu not found in block 3");
+        if (!Next(24, "@fixed"))
+            throw BadData("entry '@fixed' not found in block 3");
+        while (ReadLine(in_, &lin_) >= 1 && !(lin_.size() >= 6 && Begins(lin_, "&eob 3")))
+            ;
+    }
 
     // block 4: numeric parameters
-    if (!next(16, "(a24,a24,g20.10)"))
-        throw BadData(r < 1 ? "missed &eob 3" : "no valid intro to block 4");
-    while ((r = ReadLine(in, &lin)) >= 1 && lin.size() >= 48 && !Begins(lin, "&eob")) {
-        double v;
-        if (!NNumRead::TextScan(std::string_view(lin).substr(48)).Double(&v))
-            throw BadData("no real value in rpar line");
-        f.RPar.emplace_back(Named(lin.substr(0, 24), lin.substr(24, 24), "rpar line"), v);
+    void Parameters()
+    {
+        if (!Next(16, "(a24,a24,g20.10)"))
+            throw BadData(r_ < 1 ? "missed &eob 3" : "no valid intro to block 4");
+        while ((r_ = ReadLine(in_, &lin_)) >= 1 && lin_.size() >= 48 && !Begins(lin_, "&eob")) {
+            double v;
+            if (!NNumRead::TextScan(std::string_view(lin_).substr(48)).Double(&v))
+                throw BadData("no real value in rpar line");
+            f_.RPar.emplace_back(Named(lin_.substr(0, 24), lin_.substr(24, 24), "rpar line"), v);
+        }
+        if (r_ < 1 || !Begins(lin_, "&eob 4"))
+            throw BadData("no valid eob 4");
     }
-    if (r < 1 || !Begins(lin, "&eob 4"))
-        throw BadData("no valid eob 4");
 
     // block 5: coordinates
-    if (!next(9, "(a4,a24,a24)"))
-        throw BadData("no valid intro to block 5");
-    if (!next(28, "x"))
-        throw BadData("no x coordinate");
-    f.xco = Named(lin.substr(4, 24), Cols(lin, 28, 24), "x coordinate");
-    if (!next(28, "y"))
-        throw BadData("no y coordinate");
-    f.yco = Named(lin.substr(4, 24), Cols(lin, 28, 24), "y coordinate");
-    if (!next(28, "z"))
-        throw BadData("no z coordinate");
-    f.ZCo.push_back(Named(lin.substr(4, 24), Cols(lin, 28, 24), "z coordinate"));
-    if (!next(6, "&eob 5"))
-        throw BadData("no valid eob 5");
+    void Coordinates()
+    {
+        if (!Next(9, "(a4,a24,a24)"))
+            throw BadData("no valid intro to block 5");
+        if (!Next(28, "x"))
+            throw BadData("no x coordinate");
+        f_.xco = Named(lin_.substr(4, 24), Cols(lin_, 28, 24), "x coordinate");
+        if (!Next(28, "y"))
+            throw BadData("no y coordinate");
+        f_.yco = Named(lin_.substr(4, 24), Cols(lin_, 28, 24), "y coordinate");
+        if (!Next(28, "z"))
+            throw BadData("no z coordinate");
+        f_.ZCo.push_back(Named(lin_.substr(4, 24), Cols(lin_, 28, 24), "z coordinate"));
+        if (!Next(6, "&eob 5"))
+            throw BadData("no valid eob 5");
+    }
 
     // block 6: text lines
-    if (!next(5, "(a80)"))
-        throw BadData("no valid intro to block 6");
-    while ((r = ReadLine(in, &lin)) >= 1 && !Begins(lin, "&eob 6"))
-        f.lDoc.push_back(lin);
+    void TextLines()
+    {
+        if (!Next(5, "(a80)"))
+            throw BadData("no valid intro to block 6");
+        while ((r_ = ReadLine(in_, &lin_)) >= 1 && !Begins(lin_, "&eob 6"))
+            f_.lDoc.push_back(lin_);
+    }
 
     // block 7: the spectra
-    if (ReadLine(in, &lin) < 1)
-        throw BadData("missed &eob 6");
-    for (int k = 0; k < 2; ++k)
-        if (ReadLine(in, &lin) < 1)
-            throw BadData("no valid intro to block 7");
-    int nspec = 0, second;
+    void Spectra()
     {
-        if (ReadLine(in, &lin) < 1)
-            throw BadData("no nspec or 2nd arg in intro to block 7");
-        NNumRead::TextScan c(lin);
-        if (!c.Int(&nspec) || !c.Int(&second))
-            throw BadData("no nspec or 2nd arg in intro to block 7");
-    }
-    CScan sc;
-    for (long long k = 1; k <= nspec; ++k) {
-        int num;
-        if (!next(10, "&spectrum") || !NNumRead::TextScan(std::string_view(lin).substr(10)).Int(&num) || num != k)
-            throw BadData("no valid intro to spectrum");
-        int npts;
-        double z;
+        if (ReadLine(in_, &lin_) < 1)
+            throw BadData("missed &eob 6");
+        for (int k = 0; k < 2; ++k)
+            if (ReadLine(in_, &lin_) < 1)
+                throw BadData("no valid intro to block 7");
+        int nspec = 0, second;
         {
-            if (ReadLine(in, &lin) < 1)
-                throw BadData("no valid header in spectrum");
-            NNumRead::TextScan h(lin);
-            if (!h.Int(&npts) || !h.Double(&z))
-                throw BadData("no valid header in spectrum");
+            if (ReadLine(in_, &lin_) < 1)
+                throw BadData("no nspec or 2nd arg in intro to block 7");
+            NNumRead::TextScan c(lin_);
+            if (!c.Int(&nspec) || !c.Int(&second))
+                throw BadData("no nspec or 2nd arg in intro to block 7");
         }
-        sc.Clear();
-        sc.z.push_back(z);
-        for (long long i = 0; i < npts; ++i) {
-            double x, y, w;
-            if (ReadLine(in, &lin) < 1)
-                throw BadData("bad data line");
-            NNumRead::TextScan d(lin);
-            if (!d.Double(&x) || !d.Double(&y) || !d.Double(&w))
-                throw BadData("bad data line");
-            sc.push_back(x, y);
+        CScan sc;
+        for (long long k = 1; k <= nspec; ++k) {
+            int num;
+            if (!Next(10, "&spectrum") || !NNumRead::TextScan(std::string_view(lin_).substr(10)).Int(&num) ||
+                num != k)
+                throw BadData("no valid intro to spectrum");
+            int npts;
+            double z;
+            {
+                if (ReadLine(in_, &lin_) < 1)
+                    throw BadData("no valid header in spectrum");
+                NNumRead::TextScan h(lin_);
+                if (!h.Int(&npts) || !h.Double(&z))
+                    throw BadData("no valid header in spectrum");
+            }
+            sc.Clear();
+            sc.z.push_back(z);
+            for (long long i = 0; i < npts; ++i) {
+                double x, y, w;
+                if (ReadLine(in_, &lin_) < 1)
+                    throw BadData("bad data line");
+                NNumRead::TextScan d(lin_);
+                if (!d.Double(&x) || !d.Double(&y) || !d.Double(&w))
+                    throw BadData("bad data line");
+                sc.push_back(x, y);
+            }
+            f_.VS.push_back(std::move(sc));
         }
-        f.VS.push_back(std::move(sc));
     }
-    if (CEle* e = NOlm::OloAdd(std::move(f)))
-        e->P()->as_on_disk = true;
-}
+};
 
 }  // namespace
 
@@ -414,7 +456,7 @@ void LoadScan_01(FILE* F_in, CScan* sout, int nz)
 void Load_96(FILE* F_in, std::string flong)
 {
     NNumRead::FileScan in(F_in, mystd::max_line);
-    Read96(in, flong);
+    I96Reader(in).Read(flong);
 }
 
 void Load_08(FILE* F_in, std::string)

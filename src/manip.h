@@ -31,6 +31,7 @@
 
 #include "grid.h"
 #include "list.h"
+#include "olm.h"
 #include "range.h"
 
 class COld;
@@ -189,9 +190,9 @@ void ScaRemoveConstantZ(COld* f);
 // ---------------------------------------------------------------------------
 // Shared by the manipulations.
 
-// No file made by a manipulation holds more points than this (the points of
-// all its scans); a count that would exceed it is refused.
-inline constexpr long long max_points = 100000000;
+// No file made by a manipulation holds more points than a file may hold;
+// a count that would exceed it is refused.
+using NOlm::max_points;
 // Asks quest for an expression (the rest of the line, no default) into
 // *expr and parses it into *T. False when the command quits: on the
 // explicitly empty answer, or after "! invalid expression".
@@ -302,8 +303,10 @@ void FilMergePointwise();
 // dx = (last - first grid value) / number of grid points; bit 4 prints
 // "mode desactivated\n" and ends. x becomes the input's y coordinate, y
 // "h(<y name>)" with the unit "<y unit>-1". Refused before anything is
-// made: "! histogram grid has no points", "! histogram bin width is zero"
-// (bit 2 with a grid whose ends are equal). Values that are not numbers
+// made: "! histogram grid has no points", "! <n> scans of <m> histogram
+// points are too many: a file holds at most 100000000 points\n" (before the
+// mode is asked), "! histogram bin width is zero" (bit 2 with a grid whose
+// ends are equal). Values that are not numbers
 // count nowhere: "! %lu values that are not numbers counted nowhere\n" once
 // at the end. Ending the command, earlier files kept: "invalid weight file
 // number %i\n", "! weight file is not a data file", "! weight file differs

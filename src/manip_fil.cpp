@@ -268,6 +268,17 @@ void HistoMake()
         std::printf("! histogram grid has no points\n");
         return;
     }
+    // Refused before anything is asked more: a grid that makes a file too big.
+    {
+        NOlm::IterateD check;
+        while (COld* f = check()) {
+            if (static_cast<long long>(f->nScan()) * nout > max_points) {
+                std::printf("! %u scans of %u histogram points are too many: a file holds at most %lld points\n",
+                            f->nScan(), nout, max_points);
+                return;
+            }
+        }
+    }
     A.modeN = iask("Normalize to unity (+1), to dx (+2) to center (+4)", A.modeN);
     const int mode = A.modeN;
     if (mode & 4) {

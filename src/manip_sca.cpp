@@ -324,7 +324,8 @@ void ScaSpawn()
             const unsigned nz = in->nZ();
             out->ZCo.emplace_back("no-in-spawn", "");
             out->VS.reserve(static_cast<std::size_t>(N) * in->nScan());
-            for (int jj = 0; jj < N; ++jj)
+            // Without scans there is nothing to copy, however many copies.
+            for (int jj = 0; jj < N && !in->VS.empty(); ++jj)
                 for (const CScan& s : in->VS) {
                     out->VS.push_back(s);
                     std::vector<double>& z = out->VS.back().z;

@@ -206,6 +206,24 @@ void merge(std::vector<double>* V, double val);
 void unique(std::vector<double>* V, double tolabs, double tolrel);
 
 // ---------------------------------------------------------------------------
+// Processes.
+
+// The program ignores SIGXFSZ (called once at start-up): a write past the
+// file-size limit (ulimit -f) then fails with EFBIG and takes the path of
+// every failed write instead of ending the run.
+void ignore_size_limit_signal();
+
+// In a child the program has forked, before exec: the signals the program
+// ignores get their default dispositions back (SIGXFSZ).
+void child_signal_defaults();
+
+// Runs cmd through /bin/sh -c as system() does (the program ignores SIGINT
+// and SIGQUIT and holds back SIGCHLD while it runs), the shell starting
+// with the default dispositions of child_signal_defaults. The status of
+// waitpid, or -1 when the shell could not be started.
+int run_shell(const std::string& cmd);
+
+// ---------------------------------------------------------------------------
 // Time and terminal.
 
 double justnow();                              // wall-clock seconds since the epoch

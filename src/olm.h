@@ -206,6 +206,11 @@ extern CList FJSel;            // the scan selection, when all files agree
 extern bool FJaskperF;         // files differ in scans: ask per file
 extern bool overwrite;         // operate on the selected files in place
 
+// No file that a command makes holds more points than this (the points of
+// all its scans): a count typed or read that would exceed it is refused
+// with "... are too many: a file holds at most 100000000 points".
+inline constexpr long long max_points = 100000000;
+
 // Every change of an online file in place goes through here: it clears the
 // file's on-disk mark, so that the listing shows it as not saved.
 void Changed(COlo* f);

@@ -16,6 +16,7 @@
 #include "expr.h"
 #include "grid.h"
 #include "olm.h"
+#include "parallel.h"
 #include "scan.h"
 
 namespace {
@@ -126,20 +127,33 @@ bool show_file(const CTree& T, COld* f, unsigned k, bool xy)
     return false;
 }
 
+// A copy of grid g; the values of a long explicit grid are copied in
+// pieces at the same time.
+CGrid copy_grid(const CGrid& g)
+{
+    CGrid c;
+    c.kind = g.kind;
+    c.gi = g.gi;
+    c.gf = g.gf;
+    c.ng = g.ng;
+    NParallel::Copy(g.v.data(), g.v.size(), &c.v);
+    return c;
+}
+
 // A copy of in whose x values (var _X) or y values (var _Y) are left out,
 // since they are about to be replaced; any other var copies everything.
+// Long scans are copied in pieces at the same time.
 COld copy_but(const COld& in, CRef::TVar var)
 {
-    if (var != CRef::_X && var != CRef::_Y)
-        return in;
     COld out = NOlm::WithoutScans(in);
     out.VS.resize(in.nScan());
     for (unsigned j = 0; j < in.nScan(); ++j) {
-        out.VS[j].z = in.VS[j].z;
-        if (var == CRef::_X)
-            out.VS[j].y = in.VS[j].y;
-        else
-            out.VS[j].x = in.VS[j].x;
+        const CScan& s = in.VS[j];
+        out.VS[j].z = s.z;
+        if (var != CRef::_X)
+            out.VS[j].x = copy_grid(s.x);
+        if (var != CRef::_Y)
+            NParallel::Copy(s.y.data(), s.y.size(), &out.VS[j].y);
     }
     return out;
 }

@@ -105,7 +105,10 @@ void Eigen();
 // and a second file at least as many scans as the first for option 2, else
 // the command ends with a message. A file without scans, or without a z
 // coordinate where its first z value is needed, is skipped with
-// "! file %u has no scans\n" or "! file %u has no z coordinate\n". Option 0
+// "! file %u has no scans\n" or "! file %u has no z coordinate\n". Every
+// scan with every scan (3, 4) makes N0 scans of N1 points: more than
+// NOlm::max_points end the command with "! <N0> x <N1> correlations are too
+// many: a file holds at most 100000000 points\n". Option 0
 // or less and a negative second file end silently, after the new selection
 // has begun.
 void CalcCorrel();

@@ -257,6 +257,12 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
         return true;
     if (state == 2 && !has_z0(F1, k1))
         return true;
+    // Every scan with every scan: a file of N0 scans of N1 points.
+    if (state == 2 && static_cast<long long>(F0.nScan()) * F1.nScan() > NManip::max_points) {
+        printf("! %u x %u correlations are too many: a file holds at most %lld points\n", F0.nScan(),
+               F1.nScan(), NManip::max_points);
+        return false;
+    }
 
     COld out = NOlm::WithoutScans(F0);
     out.lDoc.push_back("y := correlation with file " + strg(a.k1));

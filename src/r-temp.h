@@ -108,10 +108,8 @@ extern StreamAnswers Stream_answers;
 // file". Yes: adds the file named as the stream, x "chop", y "dopp", doc
 // line CRStream::doc, one scan of a point (chopper, corrected Doppler
 // position) per record. No: writes the Doppler positions to <name>.dopp and
-// the chopper positions to <name>.chop, one "%6i\n" line per record. An
-// existing list is only replaced after "Overwrite <file> ?" is answered yes
-// (any other answer ends the command, nothing written). Both lists are
-// written beside their targets and put in place one after the other once
+// the chopper positions to <name>.chop, one "%6i\n" line per record,
+// replacing existing lists without a question. Both lists are written beside their targets and put in place one after the other once
 // both are complete; when a list cannot be made or written neither target is
 // touched and nothing is left behind: "! cannot open file <file>\n" when a
 // list cannot be made, "! cannot write to file <file>\n" naming the list

@@ -1,6 +1,5 @@
 // r-temp_stream.cpp: record streams (CRStream, rdc), the jump listings of
 // position lists (pzo, rca) and histogram files (rh).
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -59,12 +58,10 @@ char* put_line6(char* p, int v)
 // Both lists of rdc: the Doppler and the chopper positions.
 bool write_lists(CRStream* s)
 {
+    // The lists can be made again from their stream at any time, so they
+    // are replaced without a question: a question here would take the
+    // lines typed after rdc as its answers.
     mystd::ReplacingFile dopp(s->name + ".dopp"), chop(s->name + ".chop");
-    for (mystd::ReplacingFile* l : {&dopp, &chop}) {
-        struct stat st {};
-        if (lstat(l->target().c_str(), &st) == 0 && !bask("Overwrite " + l->target() + " ?"))
-            return false;
-    }
     for (mystd::ReplacingFile* l : {&dopp, &chop}) {
         if (!l->open()) {
             cannot_open(l->target());

@@ -165,7 +165,8 @@ namespace {
 char* g_of_shortest(char* out, const char* sci, const char* end)
 {
     const char* e = std::find(sci, end, 'e');
-    char digits[20];
+    // A text without digits (no caller makes one) reads as the digit 0.
+    char digits[20] = {'0'};
     int k = 0;
     bool neg = false;
     for (const char* p = sci; p < e; ++p) {

@@ -1,9 +1,11 @@
 // The mosaic-crystal Monte-Carlo simulation (_km).
 #include "special1.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -32,9 +34,19 @@ constexpr size_t kBlock = size_t(1) << 18;
 // characters each.
 constexpr size_t kLineRoom = 8 * 330;
 
+// The trace in blocks. A block that cannot be written (a full disk, the
+// file-size limit) ends the trace: one message on the standard error, since
+// the trace's own stream is what failed, and the simulation goes on without
+// formatting lines that nobody receives.
 class TraceBuffer {
   public:
-    explicit TraceBuffer(FILE* f) : f_(f), buf_(f ? kBlock : 0) {}
+    explicit TraceBuffer(FILE* f) : f_(f), buf_(f ? kBlock : 0)
+    {
+        // Only a failure of this trace counts, not an earlier one of the
+        // stream.
+        if (f_)
+            std::clearerr(f_);
+    }
     ~TraceBuffer() { flush(); }
     TraceBuffer(const TraceBuffer&) = delete;
     TraceBuffer& operator=(const TraceBuffer&) = delete;
@@ -50,12 +62,27 @@ class TraceBuffer {
     void done(char* end) { n_ = static_cast<size_t>(end - buf_.data()); }
     void flush()
     {
-        if (f_ && n_)
-            std::fwrite(buf_.data(), 1, n_, f_);
+        // An unbuffered stream may report a failed write only through its
+        // error flag.
+        if (f_ && n_ && (std::fwrite(buf_.data(), 1, n_, f_) != n_ || std::ferror(f_)))
+            stop();
         n_ = 0;
+    }
+    // The end of the trace: what is buffered is written out.
+    void finish()
+    {
+        flush();
+        if (f_ && (std::fflush(f_) != 0 || std::ferror(f_)))
+            stop();
     }
 
   private:
+    void stop()
+    {
+        std::fprintf(stderr, "! cannot write the trace of _km (%s): it ends here\n", std::strerror(errno));
+        f_ = nullptr;
+    }
+
     FILE* f_;
     std::vector<char> buf_;
     size_t n_ = 0;
@@ -171,12 +198,20 @@ char* PutFixed12_7(char* p, double v)
 
 int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
 {
-    // Without x or without y angles there are no bins and no scans.
+    // Without x or without y angles there are no bins and no scans. The
+    // product of two ints fits in a long long.
     const bool any = P.nX > 0 && P.nY > 0;
-    const long nX = any ? P.nX : 0, nY = any ? P.nY : 0;
-    if (nX * nY > kSimulMaxBins) {
-        std::printf("! too many outgoing directions: %d x %d exceeds the limit of %ld\n", P.nX, P.nY,
-                    kSimulMaxBins);
+    const long long nX = any ? P.nX : 0, nY = any ? P.nY : 0;
+    if (nX * nY > NOlm::max_points) {
+        std::printf("! %d x %d outgoing directions are too many: a file holds at most %lld points\n", P.nX,
+                    P.nY, NOlm::max_points);
+        return -1;
+    }
+    std::vector<SimulOut> bins;
+    try {
+        bins.reserve(static_cast<size_t>(nX * nY));
+    } catch (const std::bad_alloc&) {
+        std::printf("! not enough memory for %d x %d outgoing directions\n", P.nX, P.nY);
         return -1;
     }
     TraceBuffer tb(trace);
@@ -198,12 +233,12 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
               CParam("mosa-z", "", P.mosa[2]),
               CParam("diverg-x", "", P.dx),
               CParam("diverg-y", "", P.dy),
-              CParam("speed", "m/s", P.vel)};
+              CParam("speed", "m/s", P.vel),
+              CParam("spread-x", "", P.sx),
+              CParam("spread-y", "", P.sy)};
 
-    std::vector<SimulOut> bins;
-    bins.reserve(static_cast<size_t>(nX * nY));
-    for (long jY = 0; jY < nY; ++jY)
-        for (long jX = 0; jX < nX; ++jX) {
+    for (long long jY = 0; jY < nY; ++jY)
+        for (long long jX = 0; jX < nX; ++jX) {
             const double ax = nX >= 2 ? -P.wX + 2 * P.wX * jX / (nX - 1) : 0;
             const double ay = nY >= 2 ? jY * P.wY / (nY - 1) : 0;
             bins.emplace_back(ax, ay, 0);
@@ -214,6 +249,9 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
     for (int iMC = 0; iMC < P.nMC; ++iMC) {
         double scattered = 0;
         const double wgt = 1.0 / P.nMC / P.nL;
+        // A layer draws its incoming direction and lattice vector also
+        // without bins to scatter into, so that the generator's state after
+        // a run depends on its steps and layers only.
         for (int iL = 0; iL < P.nL; ++iL) {
             // The draws in this order: aix, aiy, tx, ty.
             const double aix = NRNG::uniform(-P.dx, P.dx);
@@ -263,14 +301,20 @@ int Simulate(const SimulateTaksAnswers& P, FILE* trace, COld* out)
             tb.done(l + std::sprintf(l, "%4i scattered %9.6g\n", iMC, scattered));
         }
     }
-    tb.flush();
+    tb.finish();
 
-    for (long j = 0; j < nY; ++j) {
-        CScan sc;
-        sc.z = {bins[j * nX].afy};
-        for (long i = 0; i < nX; ++i)
-            sc.push_back(bins[j * nX + i].afx, bins[j * nX + i].count);
-        f.VS.push_back(std::move(sc));
+    try {
+        f.VS.reserve(static_cast<size_t>(nY));
+        for (long long j = 0; j < nY; ++j) {
+            CScan sc;
+            sc.z = {bins[j * nX].afy};
+            for (long long i = 0; i < nX; ++i)
+                sc.push_back(bins[j * nX + i].afx, bins[j * nX + i].count);
+            f.VS.push_back(std::move(sc));
+        }
+    } catch (const std::bad_alloc&) {
+        std::printf("! not enough memory for %d x %d outgoing directions\n", P.nX, P.nY);
+        return -1;
     }
     *out = std::move(f);
     return 0;

@@ -37,10 +37,6 @@ struct SimulateTaksAnswers {
 };
 extern SimulateTaksAnswers SimulateTaks_answers;
 
-// The most outgoing-direction bins (# outgoing x angles times # outgoing y
-// angles) that a simulation accepts.
-inline constexpr long kSimulMaxBins = 1000000;
-
 // The rotation from the laboratory into the crystal frame:
 // c = 1.872999 / (2 * 1.00195), s = sqrt(1 - c * c).
 inline constexpr double kSimulCos = 0.9346768800838366;
@@ -65,11 +61,19 @@ class SimulOut {
 void SimulateTaks();
 
 // Runs the simulation with the parameters p and fills *out with the file
-// "simul"; trace receives "kv = %f", one line per bin and layer and one
-// line per step, in buffered blocks (null: no trace). Returns 0, or -1 when
-// the bins would exceed kSimulMaxBins: then it prints
-// "! too many outgoing directions: <nX> x <nY> exceeds the limit of 1000000\n"
-// on standard output and leaves *out alone.
+// "simul": the r parameters totMC, mosa-x, mosa-y, mosa-z, diverg-x and
+// diverg-y (the incoming divergences), speed (m/s), then spread-x and
+// spread-y (the mosaic spreads). trace receives "kv = %f", one line per bin
+// and layer and one line per step, in buffered blocks (null: no trace); a
+// block that cannot be written ends the trace with
+// "! cannot write the trace of _km (<reason>): it ends here\n" on the
+// standard error, and the simulation goes on. Every layer of every step
+// makes its four draws, with bins or without. Returns 0, or -1 when the bins (one point each) would exceed
+// NOlm::max_points, with
+// "! <nX> x <nY> outgoing directions are too many: a file holds at most 100000000 points\n",
+// or do not fit in memory (checked before the run and again for the file),
+// with "! not enough memory for <nX> x <nY> outgoing directions\n", on
+// standard output; *out is then left alone.
 int Simulate(const SimulateTaksAnswers& p, FILE* trace, COld* out);
 
 // Writes v at p exactly as printf's "%12.7f" does (no terminating zero) and

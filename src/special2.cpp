@@ -4,15 +4,19 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "asi.h"
 #include "coord.h"
 #include "olm.h"
+#include "parallel.h"
 #include "scan.h"
 
 namespace NFunctional {
@@ -51,19 +55,83 @@ bool finite_y(const COld& f)
     return true;
 }
 
-// y of n points (2 <= n <= INT_MAX) becomes its type-I cosine transform
-// divided by sqrt(2n), in place. False when FFTW gives no plan.
-bool cosine_transform(double* y, unsigned n)
+// The FFTW plans of one run of _fc: one per scan length and alignment of
+// the array, made on the calling thread (FFTW's planner is not safe on
+// threads, its execution is) and run on every scan of that length. With
+// FFTW_ESTIMATE the planner looks at the array's address only (its
+// alignment, in place), so the plan made on the first scan of a length is
+// the one a plan of its own would be for each later scan of that length and
+// alignment, and gives the same values to the last bit.
+class CosinePlans {
+  public:
+    CosinePlans() = default;
+    CosinePlans(const CosinePlans&) = delete;
+    CosinePlans& operator=(const CosinePlans&) = delete;
+    ~CosinePlans()
+    {
+        for (auto& [key, p] : plans_)
+            if (p)
+                fftw_destroy_plan(p);
+    }
+
+    // The in-place type-I cosine transform for the n points (2 <= n <=
+    // INT_MAX) at y; null when FFTW gives no plan (asked only once).
+    fftw_plan For(double* y, unsigned n)
+    {
+        const std::pair<unsigned, int> key{n, fftw_alignment_of(y)};
+        auto it = plans_.find(key);
+        if (it == plans_.end())
+            it = plans_.emplace(key, fftw_plan_r2r_1d(static_cast<int>(n), y, y, FFTW_REDFT00, FFTW_ESTIMATE))
+                     .first;
+        return it->second;
+    }
+
+  private:
+    std::map<std::pair<unsigned, int>, fftw_plan> plans_;
+};
+
+// One scan to transform: its n values at y, in place, with plan p of its
+// length and alignment.
+struct CosineJob {
+    double* y;
+    unsigned n;
+    fftw_plan p;
+};
+
+// Below this many points in all, the transforms of a file are not worth
+// the start of a thread.
+constexpr std::size_t kPointsPerPiece = std::size_t(1) << 15;
+
+// Each job's values become their cosine transform, multiplied by
+// 1/sqrt(2n) right after it, while the scan is in the cache.
+// The scans are shared out among pieces on threads, longest first; each
+// scan is written by the one piece that takes it, so the values do not
+// depend on the threads.
+void cosine_transforms(const std::vector<CosineJob>& jobs)
 {
-    fftw_plan p = fftw_plan_r2r_1d(static_cast<int>(n), y, y, FFTW_REDFT00, FFTW_ESTIMATE);
-    if (!p)
-        return false;
-    fftw_execute(p);
-    fftw_destroy_plan(p);
-    const double scale = 1 / std::sqrt(2.0 * n);
-    for (unsigned i = 0; i < n; ++i)
-        y[i] *= scale;
-    return true;
+    std::size_t points = 0;
+    for (const CosineJob& job : jobs)
+        points += job.n;
+    std::vector<std::size_t> order(jobs.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&jobs](std::size_t a, std::size_t b) { return jobs[a].n > jobs[b].n; });
+    const std::size_t pieces =
+        std::min({std::size_t(NParallel::Threads()), jobs.size(), std::max<std::size_t>(1, points / kPointsPerPiece)});
+    std::atomic<std::size_t> next{0};
+    NParallel::ForEach(pieces, [&](std::size_t) {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= order.size())
+                return;
+            const CosineJob& job = jobs[order[i]];
+            fftw_execute_r2r(job.p, job.y, job.y);
+            const double scale = 1 / std::sqrt(2.0 * job.n);
+            for (unsigned k = 0; k < job.n; ++k)
+                job.y[k] *= scale;
+        }
+    });
 }
 
 } // namespace
@@ -132,14 +200,19 @@ namespace NSpecial {
 
 void FourierCosine()
 {
+    CosinePlans plans;
+    std::vector<CosineJob> jobs;
     NOlm::OperateD(
-        [](unsigned k, COld* fin, COld* out) {
+        [&plans, &jobs](unsigned k, COld* fin, COld* out) {
             if (!finite_y(*fin)) {
                 printf("! cosine transform: file %u holds y values that are not finite\n", k);
                 return NOlm::OpRes::Skipped;
             }
             out->lDoc.push_back("y := cosine Fourier transform");
+            // Copies of the scans, their plans and every message first, here;
+            // then the transforms, on threads.
             out->VS.reserve(fin->nScan());
+            jobs.clear();
             for (unsigned j = 0; j < fin->nScan(); ++j) {
                 const CScan& s = fin->VS[j];
                 const unsigned n = s.size();
@@ -151,11 +224,16 @@ void FourierCosine()
                     continue;
                 }
                 out->VS.push_back(s);
-                if (!cosine_transform(out->VS.back().y.data(), n)) {
+                double* y = out->VS.back().y.data();
+                fftw_plan p = plans.For(y, n);
+                if (!p) {
                     printf("! cosine transform: no plan for scan %u of file %u\n", j, k);
                     out->VS.pop_back();
+                    continue;
                 }
+                jobs.push_back({y, n, p});
             }
+            cosine_transforms(jobs);
             if (out->VS.empty()) {
                 printf("no data point left\n");
                 return NOlm::OpRes::Skipped;

@@ -50,11 +50,14 @@ int Exec(int fno, COld* fin, COld* fout);
 namespace NSpecial {
 
 // _fc: adds for every selected data file a copy whose y values are, scan by
-// scan, the type-I discrete cosine transform (FFTW's REDFT00, one plan per
-// scan) divided by sqrt(2n); x grids and z values are kept. Always starts a
-// new selection. Empty scans are dropped; a file left without scans prints
-// "no data point left\n". Refused, with a message: a scan of one point
-// (dropped), a file with a y value that is not finite (skipped).
+// scan, the type-I discrete cosine transform (FFTW's REDFT00 with
+// FFTW_ESTIMATE, in place) multiplied by 1/sqrt(2n); x grids and z values
+// are kept. One plan serves every scan of a length in the command; the
+// scans of a file are transformed at the same time, with the values and
+// messages of one after the other. Always starts a new selection. Empty
+// scans are dropped; a file left without scans prints "no data point
+// left\n". Refused, with a message: a scan of one point (dropped), a file
+// with a y value that is not finite (skipped).
 void FourierCosine();
 
 } // namespace NSpecial

@@ -10,6 +10,7 @@
 #include "curve.h"
 #include "dualplot.h"
 #include "func.h"
+#include "mystd.h"
 #include "olm.h"
 #include "readln.h"
 #include "rng.h"
@@ -20,6 +21,11 @@ int main()
     NRead::set_quit_hook(NCommands::Quit);
 
     NOlm::KeepFreedMemory();
+
+    // A save past the file-size limit fails as every failed save does,
+    // with its message, instead of ending the run and losing the online
+    // files.
+    mystd::ignore_size_limit_signal();
 
     NFunctions::Register();
 

@@ -119,18 +119,29 @@ TEST(CommandsFind, EveryRowHasTheUniformForm)
     }
 }
 
+// A row as a failure message names it: its place in the table and its word.
+std::string RowName(const Command* c)
+{
+    if (!c)
+        return "no row";
+    const auto& table = NCommands::Table();
+    return "row " + std::to_string(c - table.data()) + " \"" + c->word + "\"" +
+           (c->family ? " (family)" : "");
+}
+
 // A word that an earlier row swallows could never be typed: every exact row
 // and every family must be reached by its own word, and a family also by
-// any longer word that no exact row of its own claims.
+// any longer word that no exact row of its own claims. A failure names the
+// row that took the word.
 TEST(CommandsFind, NoRowIsShadowedAndEveryFamilyIsReachable)
 {
     for (const Command& c : NCommands::Table()) {
-        SCOPED_TRACE(c.word);
-        EXPECT_EQ(Find(c.word), &c);
+        EXPECT_EQ(RowName(Find(c.word)), RowName(&c)) << "typed: " << c.word;
         if (c.family) {
+            const std::string longer = std::string(c.word) + "~9";
             std::string rest;
-            EXPECT_EQ(Find(std::string(c.word) + "~9", &rest), &c);
-            EXPECT_EQ(rest, std::string(c.word + c.drop) + "~9");
+            EXPECT_EQ(RowName(Find(longer, &rest)), RowName(&c)) << "typed: " << longer;
+            EXPECT_EQ(rest, std::string(c.word + c.drop) + "~9") << "typed: " << longer;
         }
     }
 }

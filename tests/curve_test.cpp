@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -17,9 +19,11 @@
 #include "grid.h"
 #include "lmmin.h"
 #include "olm.h"
+#include "rng.h"
 #include "scan.h"
 #include "support/capture.h"
 #include "support/fixture.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -395,6 +399,144 @@ TEST_F(Curve, GetParWithoutSetsOrZ)
                                    "par 1 of scan0 has value            1\n");
     EXPECT_EQ(NOlm::MOM.size(), 5u);
     EXPECT_EQ(NOlm::FSel.n(), 0u);
+}
+
+// The scans of a curve file are fitted at the same time where the curve
+// can be evaluated on its own, and in order where it cannot; either way
+// the output (the lines of every scan, the messages of a failing one), the
+// parameter sets, quality figures and statuses are those of one thread,
+// bit for bit.
+class CurveThreads : public Curve {
+  protected:
+    void SetUp() override
+    {
+        Curve::SetUp();
+        // File 2: 14 scans of Lorentzians on a background over x = 0 .. 59,
+        // with a fixed pattern of noise; scan 6 has one point only, scan 9
+        // values from 1e-16 (below the log weighting's floor).
+        COld d;
+        d.name = "peaks";
+        d.ZCo = {CCoord("T", "K")};
+        for (unsigned j = 0; j < 14; ++j) {
+            const unsigned n = j == 6 ? 1 : 60;
+            std::vector<double> y;
+            for (unsigned i = 0; i < n; ++i) {
+                const double u = (i - 20.0 - j) / (3 + 0.2 * j);
+                const int noise = static_cast<int>((i * 7 + j) % 11) - 5;
+                y.push_back(j == 9 && i < 5 ? 1e-16 : 1 + 0.1 * j + (8 + j) / (1 + u * u) + noise * 0.02);
+            }
+            d.VS.push_back(CScan(CGrid(n, 0.0, 1.0), y, {10.0 * j}));
+        }
+        add(d);
+    }
+
+    // Makes a curve file of expr for data file 2 with the start values
+    // 1, 5, 20, 2, 0.5, ...; returns its number.
+    static unsigned MakeCurveFile(const std::string& expr)
+    {
+        select("2");
+        Create(expr);
+        const unsigned k = count() - 1;
+        for (CCurve& set : C(k)->VC)
+            for (size_t p = 0; p < set.P.size(); ++p)
+                set.P[p] = p == 0 ? 1 : p == 1 ? 5 : p == 2 ? 20 : p == 3 ? 2 : 0.5;
+        return k;
+    }
+
+    struct Run {
+        std::string out;
+        std::vector<CCurve> sets;
+    };
+    // cf of curve file k to data file 2 with the given thread count, from
+    // the same start each time (the parameter sets and the random numbers).
+    static Run FitWith(unsigned k, unsigned threads, const std::vector<CCurve>& start)
+    {
+        support::Threads t(threads);
+        C(k)->VC = start;
+        NRNG::init();
+        gsl_rng_set(NRNG::r, 7);
+        select(std::to_string(k));
+        Run r;
+        r.out = Fit("\n");
+        r.sets = C(k)->VC;
+        return r;
+    }
+
+    static void ExpectSameWithThreads(unsigned k, const char* what)
+    {
+        const std::vector<CCurve> start = C(k)->VC;
+        const Run one = FitWith(k, 1, start);
+        for (unsigned threads : {2u, 8u}) {
+            const Run many = FitWith(k, threads, start);
+            EXPECT_EQ(many.out, one.out) << what << ", " << threads << " threads";
+            ASSERT_EQ(many.sets.size(), one.sets.size()) << what;
+            for (size_t j = 0; j < one.sets.size(); ++j) {
+                EXPECT_EQ(Bits(many.sets[j].P), Bits(one.sets[j].P)) << what << " scan " << j;
+                EXPECT_EQ(Bits(many.sets[j].Quality), Bits(one.sets[j].Quality)) << what << " scan " << j;
+            }
+        }
+    }
+
+    static size_t Occurrences(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    // The bits of the values, so that NaN equals NaN.
+    template <class V> static std::vector<uint64_t> Bits(const V& v)
+    {
+        std::vector<uint64_t> b(v.size());
+        std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+        return b;
+    }
+};
+
+TEST_F(CurveThreads, SameOutputAndResultsAsOneThread)
+{
+    const char* lorentz = "p0+p1/(1+((x-p2)/p3)^2)";
+    {
+        const unsigned k = MakeCurveFile(lorentz);
+        ExpectSameWithThreads(k, "plain");
+        EXPECT_NE(Fit("\n").find(" 13 [4*60]"), std::string::npos);
+    }
+    {
+        const unsigned k = MakeCurveFile(lorentz);
+        C(k)->weight_y_log = true;
+        ExpectSameWithThreads(k, "log weighting");
+    }
+    {
+        const unsigned k = MakeCurveFile(lorentz);
+        NCurve::Fitting().nPrint = 1;
+        NCurve::Fitting().mFitMetric = 2;
+        NCurve::Fitting().nCall = 3;  // some scans end at the call limit
+        ExpectSameWithThreads(k, "nPrint, mean deviation, call limit");
+        NCurve::Fitting() = CFitting();
+    }
+    {
+        // Scans 3 and 11 lack p3, which fails every evaluation with its
+        // messages (the free parameters p0 and p1 are still there).
+        const unsigned k = MakeCurveFile(lorentz);
+        COlc* c = C(k);
+        c->Fixed = {0, 0, 1, 1};
+        c->VC[3].P.resize(3);
+        c->VC[11].P.resize(3);
+        const std::vector<CCurve> start = c->VC;
+        const std::string out = FitWith(k, 1, start).out;
+        EXPECT_NE(out.find("  3 [2*60]!!! invalid p ref(p3) in curve file\n"), std::string::npos) << out;
+        EXPECT_EQ(Occurrences(out, "user break\n"), 2u) << out;
+        ExpectSameWithThreads(k, "failing scans");
+    }
+    {
+        // Fitted in order: a curve that applies another curve file, and one
+        // that draws random numbers.
+        const unsigned lin = MakeCurveFile("p0*x+p1");
+        ExpectSameWithThreads(MakeCurveFile("p0*f[" + std::to_string(lin) + "](x)+p1/(1+((x-p2)/p3)^2)"),
+                              "applies a curve file");
+        ExpectSameWithThreads(MakeCurveFile("p0+p1/(1+((x-p2)/p3)^2)+ran(0,1e-3)"), "draws random numbers");
+    }
 }
 
 // Every change of a curve file in place clears its on-disk mark.

@@ -3,6 +3,7 @@
 // scratch file, and the pipe to gnuplot.
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -742,6 +744,16 @@ class PlotCommandTest : public PlotTest {
         c.VC[0].z = {5};
         support::Add(c);
     }
+    // A directory of its own for saved plots, named by \\psdir (also when
+    // the test runs again in one process).
+    static std::string NewPlotDir()
+    {
+        std::string templ = NPlot::RunDir() + "/savedXXXXXX";
+        EXPECT_NE(nullptr, ::mkdtemp(templ.data()));
+        NRead::mmap.erase("psdir");
+        NRead::exemac("\\d psdir " + templ);
+        return templ;
+    }
     // All data lines of gnuplot data file n: x and y.
     static std::vector<std::pair<double, double>> Data(unsigned n)
     {
@@ -906,12 +918,7 @@ TEST_F(PlotCommandTest, AutomaticLogRangeStaysPositive)
 
 TEST_F(PlotCommandTest, SaveNumbersTheFilesAndKeepsThePlotOpen)
 {
-    // A directory of its own, also when the test runs again in one process.
-    std::string templ = NPlot::RunDir() + "/savedXXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(templ.data()));
-    const std::string dir = templ;
-    NRead::mmap.erase("psdir");
-    NRead::exemac("\\d psdir " + dir);
+    const std::string dir = NewPlotDir();
     // A name taken by a link to nowhere: skipped, the link left alone.
     ASSERT_EQ(0, ::symlink((dir + "/nowhere").c_str(), (dir + "/l1.psa").c_str()));
     CaptureStdout();
@@ -946,6 +953,61 @@ TEST_F(PlotCommandTest, SaveNumbersTheFilesAndKeepsThePlotOpen)
         EXPECT_EQ(c.out, GetCapturedStdout());
         EXPECT_NE(nullptr, NPlot::psout) << c.out;
     }
+}
+
+// A saved plot that cannot be written whole (here: past the largest file
+// the process may write) is not left behind in part, nor its temporary file.
+TEST_F(PlotCommandTest, SavedPlotPastTheSizeLimitLeavesNothing)
+{
+    const std::string dir = NewPlotDir();
+    CaptureStdout();
+    NPlot::Clear();
+    GetCapturedStdout();
+    NPlot::ps_fnum = 0;
+    rlimit old{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    const rlimit small{100, old.rlim_max};
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    CaptureStdout();
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    NPlot::Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ("save plot in " + dir + "/l1.psa\ncannot copy to " + dir + "/l1.psa\n", GetCapturedStdout());
+    EXPECT_EQ(std::vector<std::string>{}, support::Names(dir));
+    EXPECT_NE(nullptr, NPlot::psout);
+}
+
+// A plot whose scratch file could not be written in full is not saved
+// until the next plot begins.
+TEST_F(PlotCommandTest, IncompletePlotIsNotSaved)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    const std::string dir = NewPlotDir();
+    CaptureStdout();
+    NPlot::Clear();
+    GetCapturedStdout();
+    ASSERT_NE(nullptr, NPlot::psout);
+    std::fclose(NPlot::psout);
+    NPlot::psout = std::fopen("/dev/full", "w");  // the disk fills while plotting
+    std::fprintf(NPlot::psout, "a scan\n");
+    NPlot::ps_fnum = 0;
+    const std::string refused = "! cannot write to file " + NPlot::ps_tmp + ": the plot is incomplete and not saved\n";
+    for (int twice = 0; twice < 2; ++twice) {
+        CaptureStdout();
+        NPlot::Save();
+        EXPECT_EQ(refused, GetCapturedStdout());
+        EXPECT_NE(nullptr, NPlot::psout) << "the scratch file is open again";
+    }
+    EXPECT_EQ(0u, NPlot::ps_fnum);
+    EXPECT_EQ(std::vector<std::string>{}, support::Names(dir));
+    // A new plot can be saved.
+    CaptureStdout();
+    NPlot::Clear();
+    NPlot::Save();
+    EXPECT_EQ("save plot in " + dir + "/l1.psa\n", GetCapturedStdout());
+    EXPECT_EQ(std::vector<std::string>{"l1.psa"}, support::Names(dir));
 }
 
 } // namespace

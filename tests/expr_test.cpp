@@ -23,6 +23,7 @@
 #include "support/files.h"
 #include "support/random.h"
 #include "support/state.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -675,6 +676,108 @@ TEST_F(WholeScan, CurveModeSameValuesAsPointByPoint)
             EXPECT_EQ(rw, out_each.empty() ? 0 : -1) << e;
             EXPECT_TRUE(same_bits(whole, each)) << e;
             EXPECT_EQ(out_whole, out_each) << e;
+        }
+    }
+}
+
+// Long scans are evaluated in pieces at the same time: the values, results
+// and messages are those of one piece, for data and curve mode, on fixed and
+// random expressions (those that cannot fail take the road in pieces, the
+// others the point loop, which keeps its order).
+class WholeScanInPieces : public ExprFiles {
+  protected:
+    static constexpr unsigned kLong = 200003;  // several pieces, a last block cut short
+
+    void SetUp() override
+    {
+        ExprFiles::SetUp();
+        // File 2: a long scan on a linear grid and one on explicit values
+        // with NaN and infinite values among them.
+        COld d;
+        d.ZCo = {CCoord("T", "K"), CCoord("B", "T")};
+        std::vector<double> y(kLong), xv(kLong);
+        for (unsigned n = 0; n < kLong; ++n) {
+            y[n] = std::sin(0.001 * n) * 100 - 20;
+            xv[n] = n % 9973 == 0 ? std::nan("") : n % 7919 == 0 ? HUGE_VAL : 0.37 * n - 5000;
+        }
+        d.VS.push_back(CScan(CGrid(kLong, -3.0, 0.013), y, {1.5, -2}));
+        d.VS.push_back(CScan(CGrid(xv), y, {4, 0}));
+        support::Add(d);
+        for (unsigned n = 0; n < kLong; ++n)
+            xargs.push_back(n % 9973 == 0 ? std::nan("") : -30 + 0.0003 * n);
+    }
+
+    std::vector<double> xargs;
+
+    struct Result {
+        int rc;
+        std::vector<double> v;
+        std::string out;
+    };
+    // Scan j of file 2 as a whole with the given thread count.
+    static Result data_mode(const CTree& T, unsigned j, unsigned threads)
+    {
+        support::Threads t(threads);
+        Result r;
+        CaptureStdout();
+        r.rc = T.tree_vals(&r.v, NOlm::MOM[2].P(), 2, j, kLong);
+        r.out = GetCapturedStdout();
+        return r;
+    }
+    Result curve_mode(const CTree& T, COlc* c, unsigned threads) const
+    {
+        support::Threads t(threads);
+        Result r;
+        CaptureStdout();
+        r.rc = T.tree_curve_vals(&r.v, xargs, c, 3, 0);
+        r.out = GetCapturedStdout();
+        return r;
+    }
+    static void expect_same(const Result& one, const Result& many, const std::string& what)
+    {
+        EXPECT_EQ(many.rc, one.rc) << what;
+        EXPECT_TRUE(same_bits(many.v, one.v)) << what;
+        EXPECT_EQ(many.out, one.out) << what;
+    }
+};
+
+TEST_F(WholeScanInPieces, FixedExpressions)
+{
+    const char* exprs[] = {
+        "y*2+sin(x)/(x+1)", "x", "y", "i", "j + 10*k - ni + nj", "z1*y - z0", "7",
+        "x > 3 ? y : -y", "y in [3, -20, x]", "x mod 3", "sqrt(x)^2.5", "x^2", "(y - x)^2",
+        "(x*(1e309-1e309))^2", "(-y)^2 + 2^x", "p0 + p1/(1+((x-p2)/p3)^2)", "y[, , i+1] - y",
+    };
+    for (const char* e : exprs) {
+        CTree T = parse(e);
+        for (unsigned j = 0; j < 2; ++j)
+            expect_same(data_mode(T, j, 1), data_mode(T, j, 7), std::string(e) + " scan " + std::to_string(j));
+    }
+    COlc* c = add_curve("p0", {1.5, -2, 0.25, 3});
+    const char* curves[] = {"p0*x + p1*sin(x) - p2/x", "p0 + p1/(1+((x-p2)/p3)^2)", "x^2", "p2",
+                            "x^2 > 1 ? x : p1", "p9 * x"};
+    for (const char* e : curves) {
+        CTree T = parse(e);
+        expect_same(curve_mode(T, c, 1), curve_mode(T, c, 7), e);
+    }
+}
+
+TEST_F(WholeScanInPieces, RandomExpressions)
+{
+    support::Rng rng(815);
+    support::ExprMaker maker(&rng, {.refs = {"x", "y", "i", "j", "k", "ni", "nj", "z0", "z1"},
+                                    .fun2 = {"min", "max"},
+                                    .index = {""},
+                                    .wrong_arity = false});
+    for (int n = 0; n < 150; ++n) {
+        const std::string e = maker.make(4);
+        CTree T;
+        ASSERT_EQ(user_xaxparse(e.c_str(), &T), 0) << e;
+        for (unsigned j = 0; j < 2; ++j) {
+            const Result one = data_mode(T, j, 1), many = data_mode(T, j, 5);
+            ASSERT_EQ(many.rc, one.rc) << e;
+            ASSERT_TRUE(same_bits(many.v, one.v)) << e;
+            ASSERT_EQ(many.out, one.out) << e;
         }
     }
 }

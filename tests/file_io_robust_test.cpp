@@ -242,14 +242,9 @@ TEST_F(RobustFiles, Y08CheckOnRandomMutatedAndDeepFiles)
     Rng r(604);
     {
         Quiet q;
-        for (int n = 0; n < 800; ++n) {
-            std::string bytes;
-            switch (n % 4) {
-            case 0: bytes = r.soup(20, yaml); break;
-            case 1: bytes = r.bytes(100, "[]{}-: a\n#&*'\""); break;
-            case 2: bytes = Mutate(r, broken, yaml); break;
-            default: bytes = Mutate(r, good, yaml); break;
-            }
+        const support::RandomText texts{yaml, 20, "[]{}-: a\n#&*'\"", 100, {broken, good}};
+        for (unsigned n = 0; n < 800; ++n) {
+            const std::string bytes = texts(r, n);
             Now("y08 file", bytes);
             Read(NFileIO::Load_08, "y08", bytes, &bad, n % 8 == 0);
         }

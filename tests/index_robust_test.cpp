@@ -32,13 +32,9 @@ TEST(RobustIndex, ParsesAgreeAndStayWithinTheirLimits)
     Rng r(301);
     {
         Quiet q;
-        for (int n = 0; n < 5000; ++n) {
-            std::string text;
-            switch (n % 3) {
-            case 0: text = r.soup(7, tokens); break;
-            case 1: text = r.bytes(10, "0123456789*-,. "); break;
-            default: text = Mutate(r, r.pick(valid), tokens); break;
-            }
+        const support::RandomText texts{tokens, 7, "0123456789*-,. ", 10, valid};
+        for (unsigned n = 0; n < 5000; ++n) {
+            const std::string text = texts(r, n);
             const auto [p0, pn] = r.pick(lims);
             const std::string what = text + " in (" + std::to_string(p0) + "," + std::to_string(pn) + ")";
             Now("IndexParse", what);

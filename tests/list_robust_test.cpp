@@ -61,13 +61,9 @@ TEST(RobustList, AnyTextGivesAValidOrAnInvalidListWithinItsLimits)
     Rng r(201);
     {
         Quiet q;
-        for (int n = 0; n < 5000; ++n) {
-            std::string text;
-            switch (n % 3) {
-            case 0: text = r.soup(8, kListTokens); break;
-            case 1: text = r.bytes(12, "0123456789*-,. "); break;
-            default: text = Mutate(r, r.pick(valid), kListTokens); break;
-            }
+        const support::RandomText texts{kListTokens, 8, "0123456789*-,. ", 12, valid};
+        for (unsigned n = 0; n < 5000; ++n) {
+            const std::string text = texts(r, n);
             const CLimits& lim = r.pick(lims);
             Now("CList", text + " within " + lim.str());
             const CList L(text, lim);

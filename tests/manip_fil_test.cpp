@@ -226,6 +226,20 @@ COld values(std::vector<double> y = {0.2, 0.6, 1.4, 5})
     return support::MakeData({.name = "v", .x = E, .y = I, .ys = {y}, .z = {T}, .zs = {{7}}});
 }
 
+// A histogram per scan on a grid of n points: no more points than a file
+// holds, refused before the rest is asked.
+TEST_F(ManipFil, MhmBeyondAFileIsRefused)
+{
+    files({support::MakeData({.name = "v", .ys = {{1}, {2}}})});
+    const std::string out = typed(lin_grid(60000000, 0, 2), NManip::HistoMake);
+    EXPECT_NE(out.find("! 2 scans of 60000000 histogram points are too many: a file holds at most 100000000 "
+                       "points\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Normalize"), std::string::npos) << out;
+    EXPECT_EQ(count(), 1u);
+}
+
 TEST_F(ManipFil, MhmCountsAtTheNearestGridPoint)
 {
     const struct {

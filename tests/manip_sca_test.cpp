@@ -282,6 +282,18 @@ TEST_F(ManipSca, MsSpawnQuitsAndRefuses)
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
 }
 
+// A file without scans has nothing to copy, however many copies are asked:
+// the copy gets the new z coordinate and no scans, at once.
+TEST_F(ManipSca, MsSpawnOfAFileWithoutScans)
+{
+    add_loaded(support::MakeData({.name = "e", .scans = 0, .points = 0, .z = {CCoord("T", "K")}}));
+    typed("2147483647\n", NManip::ScaSpawn);
+    ASSERT_EQ(count(), 2u);
+    EXPECT_EQ(znames(1), (std::vector<std::string>{"T", "no-in-spawn"}));
+    EXPECT_EQ(D(1)->nScan(), 0u);
+    EXPECT_EQ(NManip::sca_answers.njj, 2147483647);
+}
+
 // ---------------------------------------------------------------------- msx
 
 TEST_F(ManipSca, MsxExchangesXWithTheLastZ)

@@ -12,6 +12,7 @@
 #include "olm.h"
 #include "readln.h"
 #include "support/files.h"
+#include "support/fixture.h"
 #include "support/input.h"
 #include "support/state.h"
 
@@ -33,9 +34,6 @@ COlc curve_file(const std::string& nam, unsigned kd, unsigned np = 2, unsigned n
     return support::MakeCurve({.name = nam, .npar = np, .sets = nscan, .kd = kd});
 }
 
-// Stores f in the registry.
-CEle* add(const COlo& f) { return NOlm::OloAdd(&f); }
-
 std::vector<unsigned> values(const CList& L) { return {L.V.begin(), L.V.begin() + L.n()}; }
 
 std::vector<std::string> names()
@@ -47,11 +45,8 @@ std::vector<std::string> names()
 }
 
 // Every test starts with an empty registry.
-class Olm : public ::testing::Test {
+class Olm : public support::OnlineFiles {
   protected:
-    static void SetUpTestSuite() { NFunctions::Register(); }
-    void SetUp() override { support::ResetState(); }
-    void TearDown() override { support::ResetState(); }
 
     // Adds data files d0, d1, ... with 3 points each; the selection is then
     // given by sel.

@@ -226,6 +226,20 @@ TEST_F(Correl, OccTableOfAllPairs)
     }
 }
 
+// Every scan with every scan makes a file of N^2 points: no more than a file
+// holds.
+TEST_F(Correl, OccTableBeyondAFileIsRefused)
+{
+    const unsigned n = 10001;  // 10001^2 is just above 10^8
+    files({rows(Matrix(n, {1, 2}), std::vector<double>(n, 1))});
+    const std::string out = typed("3 0\n", [] { NOperate::CalcCorrel(); });
+    EXPECT_NE(out.find("! 10001 x 10001 correlations are too many: a file holds at most 100000000 points\n"),
+              std::string::npos)
+        << out.substr(0, 400);
+    EXPECT_EQ(out.find("column 0:"), std::string::npos);
+    EXPECT_EQ(count(), 1u);
+}
+
 TEST_F(Correl, OccOneScanPerPointAndIgnoreRules)
 {
     const Matrix y = {{1, -2, 3, 0, 5}, {2, 1, -1, 0, 4}};

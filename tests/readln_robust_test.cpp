@@ -108,15 +108,9 @@ TEST_F(RobustMacro, AnyTextExpandsAndReturns)
     Rng r(501);
     {
         Quiet q;
-        for (int n = 0; n < 4000; ++n) {
-            std::string text;
-            switch (n % 4) {
-            case 0: text = r.bytes(40, "\\d i!lvayw \n`"); break;
-            case 1: text = Mutate(r, r.pick(valid), tokens); break;
-            default: text = r.soup(12, tokens); break;
-            }
-            Expand(text, &bad);
-        }
+        const support::RandomText texts{tokens, 12, "\\d i!lvayw \n`", 40, valid};
+        for (unsigned n = 0; n < 4000; ++n)
+            Expand(texts(r, n), &bad);
     }
     EXPECT_TRUE(bad.empty()) << bad.str();
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "olm.h"
-#include "roundtrip.h"
+#include "support/roundtrip.h"
 #include "support/disk.h"
 #include "support/random.h"
 #include "support/state.h"

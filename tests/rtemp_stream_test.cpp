@@ -324,44 +324,20 @@ TEST_F(Rdc, PositionLists)
     EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"s.chop", "s.dopp", "s.strm"}));
 }
 
-// Existing lists are replaced only after a yes; a no leaves both lists as
-// they were.
-TEST_F(Rdc, AsksBeforeOverwriting)
+// Existing lists are replaced without a question: what is typed after rdc
+// stays for the commands that follow.
+TEST_F(Rdc, ReplacesListsWithoutAQuestion)
 {
-    struct Case {
-        bool dopp_exists, chop_exists;
-        const char* answers;
-        bool written;
-        const char* questions;
-    };
-    const std::vector<Case> cases = {
-        {true, false, "n\n", false, "Overwrite s.dopp ? "},
-        {true, false, "y\n", true, "Overwrite s.dopp ? "},
-        {false, true, "n\n", false, "Overwrite s.chop ? "},
-        {true, true, "y\nn\n", false, "Overwrite s.dopp ? Overwrite s.chop ? "},
-        {true, true, "y\ny\n", true, "Overwrite s.dopp ? Overwrite s.chop ? "},
-    };
     MakeStream({7});
-    for (const Case& c : cases) {
-        std::filesystem::remove("s.dopp");
-        std::filesystem::remove("s.chop");
-        if (c.dopp_exists)
-            support::Spit("s.dopp", "old dopp\n");
-        if (c.chop_exists)
-            support::Spit("s.chop", "old chop\n");
-        const std::string out = Run(std::string("s 0 y n\n") + c.answers);
-        EXPECT_NE(out.find(c.questions), std::string::npos) << out;
-        const std::string dopp = support::Slurp("s.dopp"), chop = support::Slurp("s.chop");
-        if (c.written) {
-            EXPECT_EQ(dopp.substr(0, 7), "     7\n") << c.answers;
-            EXPECT_EQ(chop.substr(0, 14), "     0\n     1\n") << c.answers;
-        } else {
-            EXPECT_EQ(dopp, c.dopp_exists ? "old dopp\n" : "") << c.answers;
-            EXPECT_EQ(chop, c.chop_exists ? "old chop\n" : "") << c.answers;
-            EXPECT_EQ(std::filesystem::exists("s.dopp"), c.dopp_exists);
-            EXPECT_EQ(std::filesystem::exists("s.chop"), c.chop_exists);
-        }
-    }
+    support::Spit("s.dopp", "old dopp\n");
+    support::Spit("s.chop", "old chop\n");
+    support::Typed typed("s 0 y n\nfm 1 1 mark\n");
+    const std::string out = support::Capture(NR_Stream::Stream2DoppChop).out;
+    EXPECT_EQ(out.find("Overwrite"), std::string::npos) << out;
+    EXPECT_EQ(typed.unread(), "fm 1 1 mark\n");
+    EXPECT_EQ(support::Slurp("s.dopp").substr(0, 7), "     7\n");
+    EXPECT_EQ(support::Slurp("s.chop").substr(0, 14), "     0\n     1\n");
+    EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"s.chop", "s.dopp", "s.strm"}));
 }
 
 // A list that cannot be made leaves nothing behind, the other list
@@ -370,12 +346,17 @@ TEST_F(Rdc, ListThatCannotBeMade)
 {
     MakeStream({7});
     for (const char* blocked : {"s.dopp", "s.chop"}) {
-        ASSERT_EQ(mkdir(blocked, 0700), 0);
-        const std::string out = Run("s 0 y n y\n");
-        EXPECT_NE(out.find(std::string("! cannot open file ") + blocked + "\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("s       0"), std::string::npos) << "nothing read: " << out;
-        EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{blocked, "s.strm"}));
-        ASSERT_EQ(rmdir(blocked), 0);
+        // A directory, and a fifo, which is no regular file either.
+        for (const bool fifo : {false, true}) {
+            ASSERT_EQ(fifo ? mkfifo(blocked, 0600) : mkdir(blocked, 0700), 0);
+            support::Typed typed("s 0 y n\nnext\n");
+            const std::string out = support::Capture(NR_Stream::Stream2DoppChop).out;
+            EXPECT_NE(out.find(std::string("! cannot open file ") + blocked + "\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find("s       0"), std::string::npos) << "nothing read: " << out;
+            EXPECT_EQ(typed.unread(), "next\n");
+            EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{blocked, "s.strm"}));
+            ASSERT_EQ(fifo ? unlink(blocked) : rmdir(blocked), 0);
+        }
     }
 }
 
@@ -391,7 +372,7 @@ TEST_F(Rdc, FailedWriteKeepsTheOldLists)
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     std::string out;
     {
-        support::Typed typed("s 0 y n y\n");
+        support::Typed typed("s 0 y n\n");
         support::Captured cap;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         NR_Stream::Stream2DoppChop();

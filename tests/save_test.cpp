@@ -954,6 +954,43 @@ TEST_F(SaveDialogue, FailedWriteIsReportedAndNoSave)
     EXPECT_EQ(names(), Names{"full.y08"});
 }
 
+// fsa names the online file as it saves it: a renamed file that was not
+// saved is on no disk under its name and loses its mark; a file that kept
+// its name keeps its mark when the save fails.
+TEST_F(SaveDialogue, RenamedFileThatIsNotSavedLosesItsMark)
+{
+    struct Case {
+        const char* fmt;
+        const char* typed;
+        bool saved, marked;
+        const char* name;
+    } cases[] = {
+        {"a01", "a\ny\n", true, true, "a"},              // same name, saved
+        {"a01", "nodir/b\n", false, false, "nodir/b"},   // renamed, cannot be written
+        {"a01", "b\nn\n", false, false, "b"},            // renamed, overwrite declined
+        {"a01", "d\ny\n", false, false, "d"},            // renamed, a directory in the way
+        {"a01", "a\nn\n", false, true, "a"},             // same name, declined
+        {"a01", "nodir/a\n", false, false, "nodir/a"},   // a new directory is a new name
+        {"y08", "nodir/b\n", false, true, "a"},          // y08 renames nothing
+        {"csv", "nodir/b\n", false, true, "a"},
+    };
+    for (const Case& c : cases) {
+        support::ResetRegistry();
+        Add(grid_file("a", 1, 2, false));
+        Spit("a.a01", "old\n");
+        Spit("b.a01", "other\n");
+        mkdir("d.a01", 0700);
+        file(0)->as_on_disk = true;
+        const std::string out = run(c.fmt, c.typed);
+        EXPECT_EQ(file(0)->name, c.name) << c.typed;
+        EXPECT_EQ(file(0)->as_on_disk, c.marked) << c.fmt << " " << c.typed << out;
+        EXPECT_EQ(Slurp("b.a01"), "other\n") << c.typed;
+        EXPECT_EQ(Slurp("a.a01") != "old\n", c.saved) << c.typed;
+        rmdir("d.a01");
+        EXPECT_EQ(names(), (Names{"a.a01", "b.a01"})) << c.typed;
+    }
+}
+
 TEST_F(SaveDialogue, WritesThroughSymbolicLinks)
 {
     mkdir("real", 0755);

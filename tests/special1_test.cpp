@@ -2,13 +2,16 @@
 // makes, its trace, its refusal, and the fixed-point writer of the trace.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gsl/gsl_randist.h>
@@ -200,7 +203,7 @@ TEST_F(Simul, InitialGridGivesTwoScansOfTwentyPointsAndTheParameters)
     const std::vector<std::pair<CCoord, double>> rpar = {
         {CCoord("totMC", ""), 1},       {CCoord("mosa-x", ""), 100},   {CCoord("mosa-y", ""), 200},
         {CCoord("mosa-z", ""), 300},    {CCoord("diverg-x", ""), 0.01}, {CCoord("diverg-y", ""), 0.02},
-        {CCoord("speed", "m/s"), 250},
+        {CCoord("speed", "m/s"), 250},  {CCoord("spread-x", ""), 0.09}, {CCoord("spread-y", ""), 0.03},
     };
     ASSERT_EQ(f.RPar.size(), rpar.size());
     for (size_t i = 0; i < rpar.size(); ++i) {
@@ -360,16 +363,17 @@ TEST_F(Simul, DegenerateSizes)
     EXPECT_EQ(f.VS[0].z, std::vector<double>{0});
 }
 
-TEST_F(Simul, RefusesMoreBinsThanTheLimit)
+// The bins are the points of the file: as many as any file may hold.
+TEST_F(Simul, RefusesMoreBinsThanAFileHolds)
 {
     SimulateTaksAnswers p = Small();
-    p.nX = 1001;
-    p.nY = 1000;
+    p.nX = 10001;
+    p.nY = 10000;
     COld f;
     f.name = "untouched";
     const Traced r = Simulate(p, &f);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(r.out, "! too many outgoing directions: 1001 x 1000 exceeds the limit of 1000000\n");
+    EXPECT_EQ(r.out, "! 10001 x 10000 outgoing directions are too many: a file holds at most 100000000 points\n");
     EXPECT_EQ(r.trace, "");
     EXPECT_EQ(f.name, "untouched");
 
@@ -377,37 +381,109 @@ TEST_F(Simul, RefusesMoreBinsThanTheLimit)
     p.nY = 2147483647;
     EXPECT_EQ(Simulate(p, &f).rc, -1);
 
-    p.nX = 1000;
+    // 2000 x 1000 fits easily.
+    p.nX = 2000;
     p.nY = 1000;
-    p.nMC = 0;  // at the limit: accepted
+    p.nMC = 0;
     EXPECT_EQ(Simulate(p, &f).rc, 0);
     EXPECT_EQ(f.nScan(), 1000u);
+    EXPECT_EQ(f.VS[0].size(), 2000u);
+}
+
+// The draws of a run are those of its steps and layers, whatever its bins:
+// without bins the generator ends where a run of one bin leaves it.
+TEST_F(Simul, WithoutBinsTheLayersStillDraw)
+{
+    auto next_after = [](int nX, int nY) {
+        SimulateTaksAnswers p;
+        p.nMC = 2;
+        p.nL = 1000;
+        p.nX = nX;
+        p.nY = nY;
+        gsl_rng_set(NRNG::r, 3);
+        COld f;
+        const Traced r = Simulate(p, &f);
+        EXPECT_EQ(r.rc, 0);
+        if (nX <= 0 || nY <= 0) {
+            EXPECT_EQ(Lines(r.trace), (std::vector<std::string>{"kv = 0.000000", "   0 scattered         0",
+                                                                "   1 scattered         0"}));
+            EXPECT_EQ(f.nScan(), 0u);
+        }
+        return gsl_rng_uniform(NRNG::r);
+    };
+    const double with_one_bin = next_after(1, 1);
+    for (const auto& [nX, nY] : {std::pair{0, 2}, std::pair{5, -1}, std::pair{-2147483647 - 1, 2147483647}})
+        EXPECT_EQ(next_after(nX, nY), with_one_bin) << nX << " x " << nY;
+}
+
+// An unbuffered stream that counts the writes it receives; it takes room
+// bytes, then refuses every write with EFBIG.
+class TraceSink {
+  public:
+    explicit TraceSink(size_t room = SIZE_MAX) : room_(room)
+    {
+        cookie_io_functions_t io{};
+        io.write = [](void* c, const char*, size_t size) -> ssize_t {
+            auto* k = static_cast<TraceSink*>(c);
+            if (k->refused || size > k->room_) {
+                ++k->refused;
+                errno = EFBIG;
+                return -1;
+            }
+            ++k->writes;
+            k->bytes += size;
+            k->room_ -= size;
+            return static_cast<ssize_t>(size);
+        };
+        f_ = fopencookie(this, "w", io);
+        std::setvbuf(f_, nullptr, _IONBF, 0);
+    }
+    ~TraceSink() { std::fclose(f_); }
+    TraceSink(const TraceSink&) = delete;
+    TraceSink& operator=(const TraceSink&) = delete;
+    FILE* file() const { return f_; }
+
+    size_t writes = 0, bytes = 0, refused = 0;
+
+  private:
+    size_t room_;
+    FILE* f_;
+};
+
+// 3 steps of 100 layers over the initial bins: 12000 lines of the trace.
+SimulateTaksAnswers TwelveThousandLines()
+{
+    SimulateTaksAnswers p;
+    p.nMC = 3;
+    p.nL = 100;
+    return p;
+}
+
+// A trace that cannot be written (a full disk, the file-size limit) ends
+// with one message; the simulation goes on and makes its file.
+TEST_F(Simul, TraceThatCannotBeWrittenEnds)
+{
+    TraceSink sink(300000);
+    COld f;
+    int rc = -1;
+    const support::Printed pr =
+        support::Capture([&] { rc = NSpecial::Simulate(TwelveThousandLines(), sink.file(), &f); });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(pr.out, "");
+    EXPECT_EQ(pr.err, "! cannot write the trace of _km (File too large): it ends here\n");
+    EXPECT_EQ(sink.writes, 1u);
+    EXPECT_LE(sink.refused, 2u) << "no block tried after the refused one";
+    ASSERT_EQ(f.nScan(), 2u);
+    EXPECT_EQ(f.VS[0].size(), 20u);
 }
 
 TEST_F(Simul, TraceGoesOutInBlocksNotLineByLine)
 {
-    // An unbuffered stream that counts the writes it receives.
-    struct Count {
-        size_t writes = 0, bytes = 0;
-    } n;
-    cookie_io_functions_t io{};
-    io.write = [](void* c, const char*, size_t size) -> ssize_t {
-        auto* k = static_cast<Count*>(c);
-        ++k->writes;
-        k->bytes += size;
-        return static_cast<ssize_t>(size);
-    };
-    FILE* f = fopencookie(&n, "w", io);
-    ASSERT_NE(f, nullptr);
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    SimulateTaksAnswers p;
-    p.nMC = 3;
-    p.nL = 100;  // 12000 lines
+    TraceSink sink;
     COld out;
-    ASSERT_EQ(NSpecial::Simulate(p, f, &out), 0);
-    std::fclose(f);
-    EXPECT_GT(n.bytes, 12000u * 82);
-    EXPECT_LE(n.writes, n.bytes / 100000 + 2);
+    ASSERT_EQ(NSpecial::Simulate(TwelveThousandLines(), sink.file(), &out), 0);
+    EXPECT_GT(sink.bytes, 12000u * 82);
+    EXPECT_LE(sink.writes, sink.bytes / 100000 + 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,9 +540,9 @@ TEST_F(Simul, RefusalAddsNothingAndKeepsTheSelection)
     COld other;
     other.name = "other";
     add(other);
-    const std::string out = Km("1 1 0 300 300 300 0 0 0 0 100000 0.2 11 0.1 1\n");
+    const std::string out = Km("1 1 0 300 300 300 0 0 0 0 100000 0.2 1001 0.1 1\n");
     EXPECT_EQ(out, "# Monte-Carlo steps [100] ? "
-                   "! too many outgoing directions: 100000 x 11 exceeds the limit of 1000000\n");
+                   "! 100000 x 1001 outgoing directions are too many: a file holds at most 100000000 points\n");
     EXPECT_EQ(out.find("kv = "), std::string::npos);
     EXPECT_EQ(NOlm::MOM.size(), 1u);
     EXPECT_EQ(NOlm::FSel.str(), "0");

@@ -1,7 +1,9 @@
 // Functional operations (ofi, ofac, the help of the family) and the cosine
-// transform _fc, held against values computed here by hand or from the
-// transform's defining sum.
+// transform _fc, held against values computed here by hand, from the
+// transform's defining sum, or with a plan of FFTW's own for each scan.
 #include <gtest/gtest.h>
+
+#include <fftw3.h>
 
 #include <cmath>
 #include <limits>
@@ -50,6 +52,22 @@ std::vector<double> dct1(const std::vector<double>& y)
         Y[k] = s / std::sqrt(2.0 * n);
     }
     return Y;
+}
+
+// The cosine transform of y with a plan made, run and destroyed for y
+// alone, one scan after the other: the values _fc must give to the last bit.
+std::vector<double> planned_alone(std::vector<double> y)
+{
+    const unsigned n = static_cast<unsigned>(y.size());
+    fftw_plan p = fftw_plan_r2r_1d(static_cast<int>(n), y.data(), y.data(), FFTW_REDFT00, FFTW_ESTIMATE);
+    if (!p)
+        return {};
+    fftw_execute(p);
+    fftw_destroy_plan(p);
+    const double scale = 1 / std::sqrt(2.0 * n);
+    for (double& v : y)
+        v *= scale;
+    return y;
 }
 
 class Special2 : public support::OnlineFiles {
@@ -197,6 +215,53 @@ TEST_F(Special2, CosineTransformAgainstItsDefiningSum)
         ASSERT_EQ(D(1)->VS[j].y.size(), want.size());
         for (unsigned k = 0; k < want.size(); ++k)
             EXPECT_NEAR(D(1)->VS[j].y[k], want[k], 1e-10) << "n " << want.size() << " k " << k;
+    }
+}
+
+// Two files of many scans in several lengths, enough points for the scans
+// to be shared out among threads: one plan per length serves every scan of
+// it, in both files, and gives what a plan of each scan's own gives; the
+// messages come in scan order.
+TEST_F(Special2, CosineTransformOnThreadsAsScanByScan)
+{
+    const std::vector<unsigned> lengths = {20000, 9999, 4097, 2, 1, 3, 17, 1000, 0, 10001, 20000, 9999};
+    std::mt19937 gen(23);
+    std::uniform_real_distribution<double> u(-100, 100);
+    std::vector<COld> fs;
+    for (unsigned f = 0; f < 2; ++f) {
+        std::vector<CScan> scans;
+        for (unsigned r = 0; r < 3; ++r)
+            for (unsigned n : lengths) {
+                std::vector<double> x(n), y(n);
+                for (unsigned i = 0; i < n; ++i) {
+                    x[i] = i;
+                    y[i] = u(gen);
+                }
+                scans.push_back(scan(x, y, scans.size()));
+            }
+        fs.push_back(file_of(scans));
+    }
+    files(fs);
+    std::string want;
+    for (unsigned f = 0; f < 2; ++f)
+        for (unsigned r = 0; r < 3; ++r)
+            want += "! cosine transform: scan " + std::to_string(r * lengths.size() + 4) + " of file " +
+                    std::to_string(f) + " has 1 point, no transform\n";
+    EXPECT_EQ(typed("", NSpecial::FourierCosine), want);
+    ASSERT_EQ(count(), 4u);
+    for (unsigned f = 0; f < 2; ++f) {
+        const COld& in = *D(f);
+        const COld& out = *D(2 + f);
+        unsigned j = 0;  // the scan of out
+        for (const CScan& s : in.VS) {
+            if (s.size() < 2)
+                continue;
+            ASSERT_LT(j, out.nScan());
+            EXPECT_EQ(out.VS[j].z, s.z) << f;
+            EXPECT_EQ(out.VS[j].y, planned_alone(s.y)) << "file " << f << " scan " << s.z[0];
+            ++j;
+        }
+        EXPECT_EQ(j, out.nScan());
     }
 }
 

@@ -304,6 +304,17 @@ expect_contains "2 >  Fit data file no. [1] ?   0 [1*6]! ref not allowed in data
 expect_count 3 "! ref not allowed in data file"
 expect_count 3 "user break"
 
+# The scans are fitted at the same time: the program prints the same with
+# one thread as with several, nPrint and the logarithmic weighting included.
+case_name "cf: the same lines on one thread and on many"
+fits=$'fm 40 12 g\n=oy 3+(8+j)/(1+((x-15-j)/3)^2)+((x*7+j) mod 11)*0.02\n'
+fits+=$'cc p0+p1/(1+((x-p2)/p3)^2)\nop1 5\nop2 20\nop3 2\ncf\n\ncsp 1\ncf\n\ncylg\ncsp 0\ncsm 2\ncf\n\ncp\nquit'
+TOVRA2_THREADS=1 t2 <<<"$fits"
+one=$OUT
+expect_count 36 "success"
+TOVRA2_THREADS=6 t2 <<<"$fits"
+expect_out "$one"
+
 # A fit, then the plot of data and curve: the curve is sampled at 1000
 # points over the x range of the data.
 case_name "p: data and fitted curve"

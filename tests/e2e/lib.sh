@@ -15,6 +15,15 @@
 
 set -u
 : "${TOVRA2:?set TOVRA2 to the program under test}"
+# The cases run in homes of their own, so a relative path is made absolute
+# here, once, against the directory the script was started from.
+case $TOVRA2 in
+  /*) ;;
+  */*) TOVRA2=$PWD/$TOVRA2 ;;
+  *) TOVRA2=$(command -v "$TOVRA2" || printf %s "$TOVRA2") ;;
+esac
+t2_not_found() { echo "program not found: $TOVRA2"; exit 1; }
+[ -f "$TOVRA2" ] && [ -x "$TOVRA2" ] || t2_not_found
 TOVRA2_DATA=${TOVRA2_DATA:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../data" && pwd)}
 T2_PASS=0
 T2_FAIL=0
@@ -54,9 +63,31 @@ t2() {
   o=$(mktemp) e=$(mktemp)
   timeout 30 "$TOVRA2" "$@" >"$o" 2>"$e"
   RC=$?
+  # 126 and 127: the program could not be started at all.
+  if [ "$RC" -eq 126 ] || [ "$RC" -eq 127 ]; then rm -f "$o" "$e"; t2_not_found; fi
   OUT=$(cat "$o"; printf x); OUT=${OUT%x}
   ERR=$(cat "$e"; printf x); ERR=${ERR%x}
   rm -f "$o" "$e"
+}
+
+# t2_limited BLOCKS: t2 with the largest file the program may write limited
+# to BLOCKS of 1024 bytes (ulimit -f), as on a nearly full disk or quota;
+# OUT, ERR and RC as after t2.
+t2_limited() {
+  local blocks=$1 d
+  shift
+  d=$(mktemp -d "$T2_TMPBASE/t2limit.XXXXXX")
+  (
+    ulimit -f "$blocks"
+    t2 "$@"
+    printf '%s' "$RC" > "$d/rc"
+    printf '%s' "$OUT" > "$d/out"
+    printf '%s' "$ERR" > "$d/err"
+  )
+  RC=$(cat "$d/rc")
+  OUT=$(cat "$d/out"; printf x); OUT=${OUT%x}
+  ERR=$(cat "$d/err"; printf x); ERR=${ERR%x}
+  rm -rf "$d"
 }
 
 t2_pass() { T2_PASS=$((T2_PASS + 1)); }

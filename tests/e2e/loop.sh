@@ -249,6 +249,27 @@ h"
 expect_contains "$H_h"
 expect_rc 0
 
+# The program ignores SIGXFSZ, so that a write past the file-size limit fails
+# instead of ending the run; what it starts (the shell of x, gnuplot) has the
+# default disposition back.
+case_name "SIGXFSZ: ignored by the program, not by its children"
+new_home
+: > "$HOME/.t2rc"
+cat > "$HOME/bin/gnuplot" <<GP
+#!/bin/sh
+grep ^SigIgn: /proc/\$\$/status > "$HOME/gnuplot.sigign"
+exec cat > /dev/null
+GP
+t2 <<'IN'
+x grep ^SigIgn: /proc/$PPID/status; grep ^SigIgn: /proc/self/status
+IN
+xfsz_ignored() { [ $((0x${1#SigIgn:} >> 24 & 1)) -eq 1 ]; }  # SIGXFSZ is 25: bit 24
+mapfile -t ign < <(printf '%s' "$OUT" | grep -o 'SigIgn:.*' | tr -d '\t ')
+if [ "${#ign[@]}" -eq 2 ] && xfsz_ignored "${ign[0]}" && ! xfsz_ignored "${ign[1]}"; then t2_pass; else
+  t2_fail "dispositions of the program and the shell: ${ign[*]}" "$OUT"; fi
+gp=$(tr -d '\t ' < "$HOME/gnuplot.sigign")
+if [ -n "$gp" ] && ! xfsz_ignored "$gp"; then t2_pass; else t2_fail "gnuplot's dispositions: $gp"; fi
+
 # --------------------------------------------------------- type-ahead, the end
 case_name "selection, command and answer on one line"
 run "* x echo ahead"

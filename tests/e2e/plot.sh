@@ -237,6 +237,36 @@ cannot copy to $HOME/nodir/l1.psa
 0 >  0 >  "
 expect_not_contains "internal file psout currently not open"
 
+# Past the file-size limit: a scan whose gnuplot data file is cut short is
+# reported and not plotted; a plot whose PostScript could not be written in
+# full is not saved; the program goes on, and a small plot is saved again.
+case_name "plots past the file-size limit"
+plot_home
+t2_limited 100 <<IN
+fm 3000 1 long
+fm 1000 20 many
+0
+p
+1
+p
+*
+gf
+fl $D/plot_lin.a01
+2
+p
+gf
+quit
+IN
+expect_rc 0
+expect_contains "0 >  cannot save gnuplot data to $TMPDIR/tovra2-"
+expect_contains "/pzo-t2user.ps: the plot is incomplete and not saved
+1 >  "
+expect_contains "save plot in $HOME/plots/l1.psa
+"
+if [ "$(ls -A "$HOME/plots")" == "l1.psa" ]; then t2_pass; else t2_fail "saved plots: $(ls -A "$HOME/plots")"; fi
+expect_file_contains "$HOME/plots/l1.psa" "EndFrame"
+expect_tmp_empty
+
 case_name "a TMPDIR that gnuplot could not quote: the private directory goes to /tmp"
 new_home
 export TMPDIR="$HOME/t\"mp"

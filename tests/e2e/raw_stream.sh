@@ -91,48 +91,43 @@ if [ "$(sed -n '50000,50003p' s.chop | tr '\n' '|')" == "     7|     7|     8|  
   t2_fail "chopper list: $(sed -n '50000,50003p' s.chop | tr '\n' '|')"
 fi
 
-case_name "rdc: existing lists are replaced after a yes only"
+case_name "rdc: existing lists are replaced, the lines after rdc are commands"
 home
 two_blocks
 echo old > s.dopp
-run "rdc s 0 y n
-n"
-expect_contains "Overwrite s.dopp ? ? >  "
-expect_file_eq s.dopp "old
-"
-expect_names "s.dopp
-s.strm"
-run "rdc s 1 y n
-y"
-expect_contains "Overwrite s.dopp ? s       0
-? >  "
+echo old > s.chop
+run "rdc s 1 n n
+fm 1 1 mark
+df"
+expect_not_contains "Overwrite"
+expect_contains "s       0
+? >  0 >  "
+expect_contains "  0 mark "
 if [ "$(wc -l < s.dopp) $(wc -l < s.chop)" == "50000 50000" ]; then t2_pass; else t2_fail "lists replaced"; fi
-
-case_name "rdc: a list that cannot be made leaves nothing behind"
-home
-two_blocks
-mkdir s.chop
-run "rdc s 0 y n
-y"
-expect_contains "Overwrite s.chop ? ! cannot open file s.chop
-? >  "
 expect_names "s.chop
+s.dopp
 s.strm"
+
+for blocked in s.dopp s.chop; do
+  case_name "rdc: a list that cannot be made ($blocked) leaves nothing behind"
+  home
+  two_blocks
+  mkdir s.chop
+  [ "$blocked" == s.dopp ] && { rmdir s.chop; mkfifo s.dopp; }
+  run "rdc s 0 y n
+df"
+  expect_out "? >  ! cannot open file $blocked
+? >  ? >  "
+  expect_names "$blocked
+s.strm"
+done
 
 case_name "rdc: a failed write keeps the old lists"
 home
 two_blocks
 echo old > s.chop
 # The largest file the program may write is 200 kB, less than a list.
-(
-  trap '' XFSZ
-  ulimit -f 200
-  run "rdc s 0 y n
-y"
-  printf '%s' "$OUT" > ../out.txt
-)
-OUT=$(cat ../out.txt)
-rm -f ../out.txt
+t2_limited 200 <<< "rdc s 0 y n"
 expect_contains "! cannot write to file s.dopp
 ? >  "
 expect_file_eq s.chop "old

@@ -210,11 +210,70 @@ IN
   expect_not_contains "Save as (.y08) [save_run1] ? "
 fi
 
+# Past the file-size limit a write fails as on a full disk: the message, the
+# old file untouched, no temporary file left, and the program goes on (a
+# small file is still saved, the big one still online and unchanged).
+case_name "saves past the file-size limit"
+new_home
+: > "$HOME/.t2rc"
+for e in y08 a01 csv tab; do echo old > big.$e; done
+t2_limited 100 <<'IN'
+fm 100000 1 big
+fm 3 1 small
+0
+fs big
+y
+fsa big
+y
+fe1 big
+y
+fe2 big
+y
+1
+fsa
+
+df
+IN
+expect_rc 0
+for e in y08 a01 csv tab; do
+  expect_contains "! cannot write to file big.$e
+0 >  "
+  expect_file_eq big.$e "old
+"
+done
+expect_contains "  0 big                  1                  100000 x            y           
+  1=small "
+expect_names "big.a01
+big.csv
+big.tab
+big.y08
+small.a01"
+
 case_name "a file in a missing directory"
 run "fl $RUN1
 fsa no/such/dir"
 expect_contains "! cannot write to file no/such/dir.a01"
 expect_names ""
+
+# fsa names the file before it writes: when the save then fails, the file
+# is on no disk under its new name and loses the mark of its earlier save.
+# A save that fails under the file's own name keeps the mark.
+case_name "a renamed file that was not saved loses its mark"
+run "fm 3 1 a
+fsa a
+fsa nodir/b
+df
+fm 3 1 c
+fsa c
+fs nodir/c
+df"
+expect_contains "! cannot write to file nodir/b.a01
+0 >    0 nodir/b "
+expect_contains "! cannot write to file nodir/c.y08
+1 >    0 nodir/b              1                       3 x            y           
+  1=c "
+expect_names "a.a01
+c.a01"
 
 case_name "the explicitly empty answer saves nothing"
 run "fl $RUN1

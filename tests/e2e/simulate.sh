@@ -76,6 +76,8 @@ rpa                    4 mosa-z
 rpa                    0 diverg-x	
 rpa                    0 diverg-y	
 rpa                    0 speed	m/s
+rpa                    0 spread-x	
+rpa                    0 spread-y	
 #j  2
 scn 0
 Z   1
@@ -96,7 +98,8 @@ eof
 expect_rc 0
 
 # Answering 0 to "ok" asks all fourteen again with the values just typed as
-# defaults; the r parameters hold the divergences; a second _km starts from
+# defaults; the r parameters hold the divergences and, after the speed, the
+# mosaic spreads; a second _km starts from
 # the last values used, and its file alone is selected.
 case_name "dialogue: ok 0, remembered answers, parameters"
 t2 <<'IN'
@@ -162,6 +165,8 @@ expect_contains "0 >  file 0:
   0.01 diverg-x
   0.02 diverg-y
   0 speed (m/s)
+  0.05 spread-x
+  0.06 spread-y
 0 >  # Monte-Carlo steps [2] ? # mosaic layers [2] ? chopper speed [0] ? mosaic size in x [5] ? "
 expect_contains "1 >    0 simul                1 kfx                   2 kfx          cnts        
   1 simul                1 kfx                   2 kfx          cnts        
@@ -170,18 +175,36 @@ expect_contains "1 >    0 simul                1 kfx                   2 kfx    
 expect_count 4 "scattered"
 expect_rc 0
 
-# The product of the x and y angles is limited: a larger one is refused
-# before anything is computed or selected.
+# The product of the x and y angles is limited as the points of any file
+# are: a larger one is refused before anything is computed or selected; 2000
+# x 1000 fits.
 case_name "too many outgoing directions"
 t2 <<'IN'
 fm 3 1 a
-_km 1 1 0 1 1 1 0 0 0 0 2000 0.2 1000 0.1 1
+_km 1 1 0 1 1 1 0 0 0 0 20000 0.2 10000 0.1 1
+df
+_km 0 1 0 1 1 1 0 0 0 0 2000 0.2 1000 0.1 1
 df
 IN
-expect_out "? >  0 >  ! too many outgoing directions: 2000 x 1000 exceeds the limit of 1000000
+expect_out "? >  0 >  ! 20000 x 10000 outgoing directions are too many: a file holds at most 100000000 points
 0 >    0 a                    1                       3 x            y           
-0 >  "
+0 >  kv = 0.000000
+1 >    0 a                    1                       3 x            y           
+  1 simul             1000 kfx                2000 kfx          cnts        
+1 >  "
 expect_rc 0
+
+# A trace past the file-size limit ends with a message on the standard
+# error; the run goes on, and its file is made and saved.
+case_name "a trace past the file-size limit"
+t2_limited 100 <<'IN'
+_km 100 1000 0 300 300 300 0.09 0.03 0.03 0.03 20 0.2 2 0.1 1
+fsa
+km
+IN
+expect_rc 0
+expect_err_contains "! cannot write the trace of _km (File too large): it ends here"
+expect_file_contains km.a01 "rpa                 0.09 spread-x"
 
 # No x angles: no bins, only the lines of the steps, a file without scans.
 case_name "no outgoing x angles"

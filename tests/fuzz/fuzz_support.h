@@ -37,8 +37,9 @@
 #include "mystd.h"
 #include "olm.h"
 #include "readln.h"
-#include "../roundtrip.h"
+#include "../support/roundtrip.h"
 #include "../support/state.h"
+#include "../support/stdout_memory.h"
 
 // ---------------------------------------------------------------------------
 // Memory budget: the targets run as on a machine with this much memory, so
@@ -258,34 +259,9 @@ inline bool Verbose()
     return v;
 }
 
-class Silence {
+class Silence : public support::ConsoleToNull {
   public:
-    Silence()
-    {
-        if (Verbose())
-            return;
-        static FILE* null_out = std::fopen("/dev/null", "w");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        out_ = stdout;
-        err_ = stderr;
-        stdout = null_out;
-        stderr = null_out;
-    }
-    ~Silence()
-    {
-        if (!out_)
-            return;
-        std::fflush(stdout);
-        stdout = out_;
-        stderr = err_;
-    }
-    Silence(const Silence&) = delete;
-    Silence& operator=(const Silence&) = delete;
-
-  private:
-    FILE* out_ = nullptr;
-    FILE* err_ = nullptr;
+    Silence() : ConsoleToNull(Verbose()) {}
 };
 
 // ---------------------------------------------------------------------------

@@ -169,6 +169,27 @@ inline std::string Mutate(Rng& r, std::string s, const std::vector<std::string>&
     return s;
 }
 
+// The texts a robustness loop feeds its reader, one of three kinds by the
+// number n of the draw, in turn: a soup of up to max_tokens tokens, up to
+// max_bytes bytes (half from the alphabet, half of any value), and one of
+// the valid texts with a few edits (Mutate, which puts in tokens).
+struct RandomText {
+    std::vector<std::string> tokens;
+    size_t max_tokens = 8;
+    std::string alphabet;
+    size_t max_bytes = 12;
+    std::vector<std::string> valid;
+
+    std::string operator()(Rng& r, unsigned n) const
+    {
+        switch (n % 3) {
+        case 0: return r.soup(max_tokens, tokens);
+        case 1: return r.bytes(max_bytes, alphabet);
+        default: return Mutate(r, r.pick(valid), tokens);
+        }
+    }
+};
+
 // Equal to the bit, or both NaN.
 inline bool SameBits(double a, double b)
 {

@@ -1,5 +1,6 @@
-// What the C library's stdout receives, kept in memory: without the test
-// framework, so that the fuzz targets can use it as well as the tests.
+// The C library's console streams swapped while an object lives: stdout
+// kept in memory, or stdout and stderr sent into nothing. Without the test
+// framework, so that the fuzz targets can use them as well as the tests.
 #pragma once
 
 #include <cstdio>
@@ -48,6 +49,39 @@ class StdoutInMemory {
     FILE* saved_ = nullptr;
     char* buf_ = nullptr;
     size_t len_ = 0;
+};
+
+// While a ConsoleToNull lives, the C library's stdout and stderr write into
+// nothing (unless keep is set); the file descriptors stay, so that a fuzzer
+// and the sanitizers still report on them.
+class ConsoleToNull {
+  public:
+    explicit ConsoleToNull(bool keep = false)
+    {
+        if (keep)
+            return;
+        static FILE* null_out = std::fopen("/dev/null", "w");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        out_ = stdout;
+        err_ = stderr;
+        stdout = null_out;
+        stderr = null_out;
+    }
+    ~ConsoleToNull()
+    {
+        if (!out_)
+            return;
+        std::fflush(stdout);
+        stdout = out_;
+        stderr = err_;
+    }
+    ConsoleToNull(const ConsoleToNull&) = delete;
+    ConsoleToNull& operator=(const ConsoleToNull&) = delete;
+
+  private:
+    FILE* out_ = nullptr;
+    FILE* err_ = nullptr;
 };
 
 } // namespace support

@@ -20,7 +20,7 @@
 
 #include "file_io.h"
 #include "olm.h"
-#include "support/stdout_memory.h"
+#include "stdout_memory.h"
 
 namespace roundtrip {
 
