@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "scan.h"
+
+struct TaksRates;
+
 class TaksRawFile {
   public:
     double daq_time_step = 0;     // seconds per counting-time tick
@@ -50,11 +54,12 @@ class TaksRawFile {
     int maj_outform = 0, min_outform = 0;  // decides the record layout
 
     // Reads the file named fnam (as given: no pattern, no extension) into
-    // this object; the file opens through mystd::fopen_regular and is parsed
-    // as it is read, without network access, external DTDs or entity
-    // substitution. Texts and documents may be of any size; a document that
-    // declares an entity (raw files never do) is refused, and elements may
-    // nest 256 deep.
+    // this object; the file opens through mystd::fopen_regular, is read into
+    // memory (files beyond 2 GB a piece at a time) and parsed there as a
+    // stream of parse events, without network access, external DTDs or
+    // entity substitution. Texts and documents may be of any size; a
+    // document that declares an entity (raw files never do) is refused, and
+    // elements may nest 256 deep.
     //   1   the file cannot be opened (standard error: "I/O warning : failed
     //       to load external entity "<fnam>": " and the reason, the system's
     //       or "not a regular file") or is not well-formed XML (libxml2 says
@@ -111,16 +116,50 @@ class TaksRawFile {
     // after the last whole record of <len>, ignored".
     // Slots and angles that the file does not fill keep what they held.
     int ReadRaw(std::string fnam);
+    // The same, and the rate files that rates->want names are made on the
+    // way: while the file is read, where the record layout known as a slot
+    // is read (its detectors those of the last angle array before it, else
+    // 19 for output forms 2.0 and the angles held before for the others) is
+    // that of the whole file, else after the parse from the numbers held.
+    // rates->made is then true, the files are in rates->files, and the slots
+    // that the file fills are left empty (rates->slot_sizes gives their
+    // lengths). Where a wanted file would need a slot that the file does not
+    // fill and that holds numbers from before, nothing is made (made false)
+    // and the slots are filled as by ReadRaw. Results and messages are those
+    // of ReadRaw.
+    int ReadRaw(std::string fnam, TaksRates* rates);
     // The same for the text of a file in memory (url names it in libxml2's
-    // messages), the array text handed to the number readers batch bytes at
-    // a time (0: as ReadRaw does); the result does not depend on batch.
-    int ReadRawMemory(const char* data, std::size_t size, const std::string& url, std::size_t batch = 0);
+    // messages). For tests: batch > 0 hands the array text on to the number
+    // readers batch bytes at a time; with stream, libxml2 reads the text a
+    // piece at a time into a buffer of its own, as it reads a file beyond
+    // 2 GB, and the array text is copied as it comes. Neither changes the
+    // result.
+    int ReadRawMemory(const char* data, std::size_t size, const std::string& url, std::size_t batch = 0,
+                      bool stream = false, TaksRates* rates = nullptr);
 
     unsigned nDet() const { return static_cast<unsigned>(angles.size()); }
     // Whether every detector has its own counting time (output form above 2).
     bool TimePerDetector() const { return maj_outform > 2; }
     // Numbers per record of a raw slot.
     std::size_t RecordLength() const { return TimePerDetector() ? 2 * angles.size() + 1 : angles.size() + 2; }
+};
+
+// The count-rate spectra of one raw file that NTAKS::ReadScan adds: by
+// index 0 to 3 the energy slots 0 to 3, 4 and 5 the chopper slots, 6 the
+// average of slots 0 and 1, 7 that of slots 2 and 3 (counts and times of
+// both added record by record, x of the first, over the records both hold);
+// each file one scan per detector (x and y, no z values) of the rates of
+// the whole records where the counting time is at least one tick.
+struct TaksRates {
+    std::array<bool, 8> want{};              // the files to make
+    bool made = false;                        // made by ReadRaw while reading
+    std::array<std::vector<CScan>, 8> files;  // the wanted files, nDet() scans each
+    std::array<std::size_t, 6> slot_sizes{};  // the numbers each slot holds, kept or not
+
+    // Makes the wanted files from the slots of f (what ReadRaw makes while
+    // reading when it can) and sets slot_sizes; std::bad_alloc when they do
+    // not fit the memory.
+    void MakeFrom(const TaksRawFile& f);
 };
 
 namespace NTAKS {
