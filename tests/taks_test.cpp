@@ -23,6 +23,7 @@
 #include "support/input.h"
 #include "support/robust.h"
 #include "support/state.h"
+#include "support/threads.h"
 #include "taks.h"
 
 // Allocations of at least this many bytes fail while it is not 0, as on a
@@ -660,6 +661,89 @@ TEST_F(Taks, StreamedNumbersAreThoseOfTheItemsOneByOne)
     }
 }
 
+// A file is parsed in place, in the memory it was read into; where that
+// cannot stand (libxml2 converts the encoding, or the file is not
+// well-formed) it is parsed again as libxml2 reads a file by itself. Either
+// way the result, the numbers and every message are those of libxml2's own
+// reading.
+TEST_F(Taks, FilesReadInPlaceGiveWhatLibxml2sOwnReadingGives)
+{
+    std::string records;
+    for (unsigned r = 0; r < 30000; ++r)
+        records += std::to_string(r) + " " + std::to_string(r % 7) + " 3\n";
+    const std::string body = kStep + kOneAngle + Energy("left", "refl", records);
+    const std::string plain = Doc(k07, body);
+    std::string utf16 = "\xff\xfe";
+    for (char c : plain) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    // Markup in the last bytes of a file: where libxml2 (2.9) shrinks its
+    // input, which goes wrong for an input that is not its own.
+    std::string pars;
+    for (int i = 0; i < 40; ++i)
+        pars += Par("p" + std::to_string(i), "1");
+    const std::size_t kAll = 3 * 30000;
+    struct Case {
+        std::string name, xml;
+        int rc;
+        std::size_t numbers;  // of slot 0
+    } cases[] = {
+        {"plain", plain, 0, kAll},
+        {"markup at the end", Doc(k07, body + pars + "<!-- the end -->\n"), 0, kAll},
+        // Shrunk wrongly, this one is well-formed with every array read
+        // twice (slots 2 and 3 refl: refused).
+        {"arrays read twice",
+         Doc(k07, std::string(40, ' ') + kStep + kOneAngle + Energy("left", "refl", "0 1 1") +
+                      Energy("right", "refl", "0 1 1") + support::Repeat(Par("n", "1"), 30)),
+         0, 3},
+        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- caf\xe9 -->\n" + plain.substr(22), 0, kAll},
+        {"utf-16", utf16, 0, kAll},
+        {"cut in the text", plain.substr(0, plain.size() / 2), 1, 0},
+        {"cut in a tag", plain.substr(0, plain.find("halfspace") + 3), 1, 0},
+        {"zero byte in the text", plain.substr(0, 5000) + std::string(1, '\0') + plain.substr(5000), 1, 0},
+        {"garbage after the root", plain + "junk", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.Write("in_place.xml", c.xml);
+        TaksRawFile f, g;
+        const Read r = ReadFile(path, &f);
+        int rc = 0;
+        const Printed own = support::Capture([&] { rc = g.ReadRawMemory(c.xml.data(), c.xml.size(), path, 0, true); });
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(r.out, own.out);
+        EXPECT_EQ(r.err, own.err);
+        EXPECT_EQ(r.err.find("0x0 out of allowed range") == std::string::npos, c.name.find("zero") != 0);
+        EXPECT_TRUE(f.rawdata == g.rawdata);
+        EXPECT_EQ(f.rawdata[0].size(), c.numbers);
+    }
+}
+
+// An item that goes on and on (here 2^24 characters, one number) is copied
+// at most once, wherever the text is cut: reading stays linear in the length
+// of the text. It used to be copied again into every batch of text while it
+// grew, which took minutes for an item of this length.
+TEST_F(Taks, AnItemMillionsOfCharactersLongIsReadWhole)
+{
+    const std::string item = "1." + std::string((std::size_t(1) << 24) - 2, '0');
+    const std::string xml = Doc(k07, kStep + kOneAngle + Energy("left", "refl", "7 " + item + " 2\n"));
+    TaksRawFile f;
+    const Read r = ReadText(xml, &f);
+    ASSERT_EQ(r.rc, 0) << r.err << r.out;
+    EXPECT_EQ(f.rawdata[0], (std::vector<double>{7, 1, 2}));
+    for (bool stream : {false, true})
+        for (std::size_t batch : {std::size_t(4096), std::size_t(0)}) {
+            SCOPED_TRACE(std::to_string(stream) + " " + std::to_string(batch));
+            TaksRawFile m;
+            const Printed p =
+                support::Capture([&] { EXPECT_EQ(m.ReadRawMemory(xml.data(), xml.size(), "mem", batch, stream), 0); });
+            EXPECT_EQ(p.out + p.err, "");
+            EXPECT_EQ(m.rawdata[0], f.rawdata[0]);
+        }
+}
+
 // ---------------------------------------------------------------------------
 // rx, rx2, rx4, rx8, rxd.
 
@@ -884,6 +968,253 @@ TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
                     EXPECT_EQ(File(3).VS[0].x.kind, CGrid::_LIN);
                 }
             }
+}
+
+// n doubles the same to the last bit.
+bool SameBits(const double* a, const double* b, std::size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+// Two scans the same to the last bit: the kind of the grid and what it
+// stores, and the y values.
+bool SameScan(const CScan& a, const CScan& b)
+{
+    if (a.x.kind != b.x.kind || a.y.size() != b.y.size() || a.z != b.z)
+        return false;
+    if (a.x.kind == CGrid::_VEC) {
+        if (a.x.v.size() != b.x.v.size() || !SameBits(a.x.v.data(), b.x.v.data(), a.x.v.size()))
+            return false;
+    } else if (a.x.kind != CGrid::_NOGRID &&
+               (a.x.ng != b.x.ng || !SameBits(&a.x.gi, &b.x.gi, 1) || !SameBits(&a.x.gf, &b.x.gf, 1))) {
+        return false;
+    }
+    return SameBits(a.y.data(), b.y.data(), a.y.size());
+}
+bool SameScans(const std::vector<CScan>& a, const std::vector<CScan>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t j = 0; j < a.size(); ++j)
+        if (!SameScan(a[j], b[j]))
+            return false;
+    return true;
+}
+
+// A raw file drawn at random: its layout, the numbers of its six slots, and
+// its text with the elements in one of several orders.
+struct RandomRaw {
+    enum Order { usual, pars_last, angles_last, angles_between };
+    const char* root;  // k07: one time for all detectors; k08, k41: one each
+    unsigned nd;
+    bool angles;  // an angle array (without one: k07's 19 detectors)
+    std::array<std::vector<double>, 6> slots;
+
+    // ragged: slots of different lengths and records cut short now and then.
+    RandomRaw(std::mt19937& rng, const char* root_, unsigned nd_, unsigned nrec, bool angles_ = true,
+              bool ragged = true)
+        : root(root_), nd(nd_), angles(angles_)
+    {
+        const bool perdet = root != k07;
+        const unsigned len = 1 + nd + (perdet ? nd : 1);
+        const double kTicks[] = {1, 3, 150000, 2, 0, 0.5, 0.999};  // the last three are no tick
+        for (unsigned s = 0; s < 6; ++s) {
+            // Pairs of slots of different lengths now and then, a record cut
+            // short at the end now and then.
+            const unsigned n = ragged && rng() % 4 == 0 ? nrec - std::min(nrec, unsigned(rng() % 3)) : nrec;
+            const bool jump = rng() % 2;
+            for (unsigned r = 0; r < n; ++r) {
+                slots[s].push_back(-100 + 0.5 * r + (jump && r == n / 2 ? 0.125 : 0));
+                for (unsigned k = 1; k < len; ++k)
+                    slots[s].push_back(k <= nd ? rng() % 51 : kTicks[rng() % 7]);
+            }
+            if (ragged && rng() % 4 == 0)
+                for (unsigned k = rng() % len; k > 0; --k)
+                    slots[s].push_back(rng() % 9);
+        }
+    }
+
+    std::string Xml(Order order) const
+    {
+        auto text = [](const std::vector<double>& v) {
+            std::string t;
+            char b[32];
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                std::snprintf(b, sizeof b, "%.17g%s", v[i], i % 7 == 6 ? "\n" : i % 3 ? " " : ", ");
+                t += b;
+            }
+            return t;
+        };
+        std::string angle_text;
+        for (unsigned j = 0; j < nd; ++j)
+            angle_text += std::to_string(10 * j + 5) + (root == k07 ? " 0 " : " 0 0 ");
+        const std::string a = !angles ? ""
+                              : root == k07 ? "<array xaxis=\"angle\">" + angle_text + "</array>\n"
+                                            : Detectors(angle_text);
+        const std::string pars = Par("daq_time_step", "2e-5") + Par("temp.temp0", "4");
+        const std::string first = Energy("left", "refl", text(slots[0]));
+        const std::string rest = Energy("right", "refl", text(slots[1])) + Energy("left", "open", text(slots[2])) +
+                                 Energy("right", "open", text(slots[3])) + Chopper("elast", text(slots[4])) +
+                                 Chopper("inela", text(slots[5]));
+        switch (order) {
+        case usual: return Doc(root, pars + a + first + rest);
+        case pars_last: return Doc(root, a + first + rest + pars);
+        case angles_last: return Doc(root, pars + first + rest + a);
+        default: return Doc(root, pars + first + a + rest);
+        }
+    }
+
+    // The wanted files made from the records one by one, point by point.
+    std::array<std::vector<CScan>, 8> Rates() const
+    {
+        const bool perdet = root != k07;
+        const unsigned len = 1 + nd + (perdet ? nd : 1);
+        std::array<std::vector<CScan>, 8> files;
+        for (int o = 0; o < 8; ++o) {
+            files[o].resize(nd);
+            const std::vector<double>& a = slots[o < 6 ? o : 2 * (o - 6)];
+            const std::vector<double>* b = o < 6 ? nullptr : &slots[2 * (o - 6) + 1];
+            const std::size_t nrec = std::min(a.size() / len, b ? b->size() / len : a.size());
+            for (std::size_t r = 0; r < nrec; ++r)
+                for (unsigned j = 0; j < nd; ++j) {
+                    const std::size_t tc = r * len + (perdet ? 1 + nd + j : 1 + nd), cc = r * len + 1 + j;
+                    const double t = b ? a[tc] + (*b)[tc] : a[tc];
+                    if (t >= 1)
+                        files[o][j].push_back(a[r * len], (b ? a[cc] + (*b)[cc] : a[cc]) / t / 2e-5);
+                }
+        }
+        return files;
+    }
+};
+
+// The rates that the reader makes while it reads are those made from the
+// slots afterwards and those of the records taken one by one, to the last
+// bit, whatever the order of the elements: with the angle array and the
+// parameters before the arrays, with the parameters after them (the time
+// step is applied at the end), and with the angle array after or between
+// them, where the layout of the first slots is not known as they are read
+// and the rates are made after the parse. Read in place, in small batches,
+// and from libxml2's own buffer.
+TEST_F(Taks, RatesMadeWhileReadingAreThoseMadeFromTheSlots)
+{
+    std::mt19937 rng(11);
+    const RandomRaw::Order kOrders[] = {RandomRaw::usual, RandomRaw::pars_last, RandomRaw::angles_last,
+                                        RandomRaw::angles_between};
+    for (const char* root : {k07, k08, k41})
+        for (unsigned nd : {1u, 2u, 3u, 19u})
+            for (RandomRaw::Order order : kOrders) {
+                const bool angles = !(root == k07 && nd == 19 && order == RandomRaw::angles_last);
+                const RandomRaw raw(rng, root, nd, 1 + rng() % (nd > 3 ? 300 : 2000), angles);
+                SCOPED_TRACE(std::string(root) + ", " + std::to_string(nd) + " detectors, order " +
+                             std::to_string(order));
+                const std::string xml = raw.Xml(order);
+                const std::string path = dir_.Write("rates.xml", xml);
+                const std::array<std::vector<CScan>, 8> want = raw.Rates();
+
+                TaksRawFile plain;
+                ASSERT_EQ(ReadFile(path, &plain).rc, 0);
+                TaksRates after;
+                after.want.fill(true);
+                after.MakeFrom(plain);
+                for (int k = 0; k < 3; ++k) {
+                    SCOPED_TRACE(k);
+                    TaksRawFile f;
+                    TaksRates rates;
+                    rates.want.fill(true);
+                    int rc = -2;
+                    const Printed p = support::Capture([&] {
+                        rc = k == 0 ? f.ReadRaw(path, &rates)
+                                    : f.ReadRawMemory(xml.data(), xml.size(), "mem", k == 1 ? 61 : 4099, k == 2, &rates);
+                    });
+                    ASSERT_EQ(rc, 0) << p.out << p.err;
+                    EXPECT_TRUE(rates.made);
+                    for (int s = 0; s < 6; ++s) {
+                        EXPECT_EQ(rates.slot_sizes[s], raw.slots[s].size());
+                        EXPECT_TRUE(f.rawdata[s].empty());
+                    }
+                    EXPECT_EQ(f.angles, plain.angles);
+                    for (int o = 0; o < 8; ++o) {
+                        SCOPED_TRACE(o);
+                        EXPECT_TRUE(SameScans(rates.files[o], want[o]));
+                        EXPECT_TRUE(SameScans(rates.files[o], after.files[o]));
+                    }
+                }
+            }
+}
+
+// A wanted file that needs a slot the file does not fill, but which the
+// object held from before, is not made while reading: the slots are kept,
+// and the file is made from them.
+TEST_F(Taks, RatesNeedTheFilesOwnSlots)
+{
+    const std::string path =
+        dir_.Write("left.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 4 2\n1 6 2")));
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        TaksRawFile f;
+        if (held)
+            f.rawdata[1] = {0, 2, 2, 1, 2, 2};
+        TaksRates rates;
+        rates.want[6] = true;
+        ASSERT_EQ(ReadFile(path, &f).rc, 0);  // (the slots as ReadRaw gives them)
+        TaksRawFile g;
+        if (held)
+            g.rawdata[1] = f.rawdata[1];
+        const Printed p = support::Capture([&] { EXPECT_EQ(g.ReadRaw(path, &rates), 0); });
+        EXPECT_EQ(p.out + p.err, "");
+        EXPECT_EQ(rates.made, !held);
+        EXPECT_EQ(rates.slot_sizes[0], 6u);
+        EXPECT_EQ(rates.slot_sizes[1], held ? 6u : 0u);
+        EXPECT_EQ(g.rawdata[0], held ? f.rawdata[0] : std::vector<double>{});
+        EXPECT_EQ(g.rawdata[1], f.rawdata[1]);
+        if (!rates.made)
+            rates.MakeFrom(g);
+        ASSERT_EQ(rates.files[6].size(), 1u);
+        // (4 + 2) / (2 + 2) / 0.5 and (6 + 2) / 4 / 0.5 with the held slot.
+        EXPECT_EQ(rates.files[6][0].y, (held ? std::vector<double>{3, 4} : std::vector<double>{}));
+    }
+}
+
+// The files of rx8 and rs2, and the slots read, on one thread and on many:
+// a file long enough to be read by many pieces, with the rates made while
+// reading and (the angle array last) after.
+TEST_F(TaksCommand, OneThreadAndManyGiveTheSameFiles)
+{
+    std::mt19937 rng(5);
+    const RandomRaw raw(rng, k08, 5, 30000, true, false);
+    const Zone utc("UTC");
+    for (RandomRaw::Order order : {RandomRaw::usual, RandomRaw::angles_last}) {
+        SCOPED_TRACE(order);
+        const std::string xml = raw.Xml(order);
+        const std::string path = dir_.Write("many.xml", xml);
+        const std::string series = dir_ / "many";
+        // The series: the same file twice, of the older layout.
+        const RandomRaw old(rng, k07, 3, 20000, true, false);
+        dir_.Write("manyc0", old.Xml(order));
+        dir_.Write("manyc1", old.Xml(order));
+        ASSERT_GT(xml.size(), std::size_t(4) << 20);
+        std::vector<COld> files[2];
+        std::vector<std::string> printed[2];
+        TaksRawFile slots[2];
+        for (int t = 0; t < 2; ++t) {
+            support::Threads threads(t == 0 ? 1 : 8);
+            SetUp();
+            printed[t].push_back(Scan(7, path).out);
+            printed[t].push_back(Series(1, series).out);
+            for (unsigned k = 1; k < NOlm::MOM.size(); ++k)
+                files[t].push_back(File(k));
+            ASSERT_EQ(ReadFile(path, &slots[t]).rc, 0);
+        }
+        EXPECT_EQ(printed[0], printed[1]);
+        ASSERT_EQ(files[0].size(), 10u);
+        ASSERT_EQ(files[1].size(), 10u);
+        for (unsigned k = 0; k < files[0].size(); ++k) {
+            SCOPED_TRACE(files[0][k].name);
+            EXPECT_EQ(files[0][k].name, files[1][k].name);
+            EXPECT_TRUE(SameScans(files[0][k].VS, files[1][k].VS));
+        }
+        EXPECT_TRUE(slots[0].rawdata == slots[1].rawdata);
+        EXPECT_EQ(slots[0].angles, slots[1].angles);
+    }
 }
 
 // A record cut short at the end of both halfspaces: the rates are those of

@@ -168,6 +168,36 @@ XY  0
 eof
 "
 
+case_name "rx8 on the same file with its parameter and angle array after the arrays"
+# The layout of the first slots is then not known as they are read: the
+# files are those of the usual order all the same.
+home
+m08
+saved8() {
+  run "rx8 m08.xml
+fsa
+
+
+
+
+
+
+
+"
+}
+saved8
+mkdir usual && mv ./*.a01 usual/
+awk '/<par |xaxis="angle"/ { late = late $0 "\n"; next } /<\/data>/ { printf "%s", late } { print }' m08.xml > late.xml
+mv late.xml m08.xml
+if [ "$(tail -n 2 m08.xml | head -n 1)" == '  <array xaxis="angle">12.5 0 40 0</array>' ]; then t2_pass; else
+  t2_fail "the angle array is not last"; fi
+saved8
+expect_no_err
+for f in usual/*.a01; do
+  if diff <(sed '/^doc saved as /d' "$f") <(sed '/^doc saved as /d' "${f#usual/}"); then t2_pass; else
+    t2_fail "${f#usual/} differs"; fi
+done
+
 # ------------------------------------------------------------ zoml 4.1
 m41() {
   cat > m41.xml <<'XML'

@@ -3,11 +3,14 @@
 //
 // The input is the text of a raw file; a line "----" splits it into two
 // files of a series (without one, both are the input). The reader must
-// give the same from the file and from memory (whose text goes to the
-// number readers in small batches, so that items are cut and carried over
-// at many places), and a file it accepts must keep its promises: finite
-// numbers, counts and times not negative in its whole records. rx8 reads the first file, rs2 the series; every file they add
-// goes through the round trip.
+// give the same from the file (parsed in place) and from memory, parsed in
+// place and from libxml2's own buffer, whose text goes to the number
+// readers in small batches (so that items are cut and carried over at many
+// places); a file it accepts must keep its promises: finite numbers, counts
+// and times not negative in its whole records. The rates it makes while
+// reading are those made from the slots afterwards, to the last bit. rx8
+// reads the first file, rs2 the series; every file they add goes through
+// the round trip.
 #include <libxml/xmlerror.h>
 
 #include <cmath>
@@ -47,6 +50,61 @@ bool Same(const TaksRawFile& a, const TaksRawFile& b)
            std::memcmp(&a.final_setp, &b.final_setp, sizeof a.final_setp) == 0;
 }
 
+// n doubles the same to the last bit.
+bool SameBits(const double* a, const double* b, std::size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+// Two sets of rate files the same to the last bit.
+bool SameRates(const TaksRates& a, const TaksRates& b)
+{
+    for (int o = 0; o < 8; ++o) {
+        if (a.files[o].size() != b.files[o].size())
+            return false;
+        for (std::size_t j = 0; j < a.files[o].size(); ++j) {
+            const CScan& p = a.files[o][j];
+            const CScan& q = b.files[o][j];
+            std::vector<double> px, qx;
+            p.x.AsVec(&px);
+            q.x.AsVec(&qx);
+            if (p.x.kind != q.x.kind || px.size() != qx.size() || p.y.size() != q.y.size() ||
+                !SameBits(px.data(), qx.data(), px.size()) || !SameBits(p.y.data(), q.y.data(), p.y.size()))
+                return false;
+        }
+    }
+    return a.slot_sizes == b.slot_sizes;
+}
+
+// The rates of every file made while the text is read, by file and from
+// memory, against those made from the slots of the file read as it is.
+void CheckRates(const std::string& name, std::string_view text, std::size_t batch, const TaksRawFile& plain)
+{
+    TaksRawFile f, m;
+    TaksRates read, inmemory, after;
+    read.want.fill(true);
+    inmemory.want.fill(true);
+    after.want.fill(true);
+    int rf, rm;
+    try {
+        rf = f.ReadRaw(name, &read);
+        rm = m.ReadRawMemory(text.data(), text.size(), name, batch, true, &inmemory);
+        after.MakeFrom(plain);
+        if (!read.made && rf == 0)
+            read.MakeFrom(f);
+        if (!inmemory.made && rm == 0)
+            inmemory.MakeFrom(m);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (rf != 0 || rm != 0)
+        fuzz::Fail(name + ": reading with rates gives another result");
+    if (read.made != inmemory.made)
+        fuzz::Fail(name + ": the rates are made while reading by file and not from memory, or the other way");
+    if (!SameRates(read, after) || !SameRates(inmemory, after))
+        fuzz::Fail(name + ": the rates made while reading are not those made from the slots");
+}
+
 void CheckAdded(const char* where)
 {
     // The round trip appends the files it reads back.
@@ -78,20 +136,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < 2; ++i) {
         const std::string_view text = i == 0 ? first : second;
         const std::string name = "serc" + std::to_string(i);
-        TaksRawFile fromfile, frommemory;
-        int rf, rm;
+        const std::size_t batch = 1 + size % 7;
+        TaksRawFile fromfile, inplace, frombuffer;
+        int rf, ri, rb;
         try {
             rf = fromfile.ReadRaw(name);
-            rm = frommemory.ReadRawMemory(text.data(), text.size(), name, 1 + size % 7);
+            ri = inplace.ReadRawMemory(text.data(), text.size(), name, batch, false);
+            rb = frombuffer.ReadRawMemory(text.data(), text.size(), name, batch, true);
         } catch (const std::bad_alloc&) {
             continue;
         }
-        if (rf != rm)
+        if (rf != ri || rf != rb)
             fuzz::Fail(name + ": the file and memory give different results");
         if (rf == 0) {
-            if (!Same(fromfile, frommemory))
+            if (!Same(fromfile, inplace) || !Same(fromfile, frombuffer))
                 fuzz::Fail(name + ": the file and memory give different contents");
             CheckRaw(fromfile, name);
+            CheckRates(name, text, batch, fromfile);
         }
     }
 
