@@ -7,11 +7,11 @@
 // 19 counts and one counting time, in both reflected halfspaces (two arrays
 // of records x 21 numbers). Each measurement takes the best of its
 // repeats: xmlReadFile alone (document freed), libxml2's event parse of the
-// same file with callbacks that do nothing (what any reader that parses the
-// file as a stream costs at least), TaksRawFile::ReadRaw (the parse and the
-// numbers of the arrays), and the whole command rx (the file read, the rates
-// of both halfspaces averaged, the file added to the online list). The last
-// line is "ratio X", rx over the parse alone.
+// same file as it reads it from disk, with callbacks that do nothing,
+// TaksRawFile::ReadRaw (the parse, the numbers of the arrays kept in their
+// slots), and the whole command rx (the file read, the rates of both
+// halfspaces averaged as it is read, the file added to the online list).
+// The last line is "ratio X", rx over the parse alone.
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
