@@ -55,11 +55,12 @@ class TaksRawFile {
 
     // Reads the file named fnam (as given: no pattern, no extension) into
     // this object; the file opens through mystd::fopen_regular, is read into
-    // memory (files beyond 2 GB a piece at a time) and parsed there as a
-    // stream of parse events, without network access, external DTDs or
-    // entity substitution. Texts and documents may be of any size; a
-    // document that declares an entity (raw files never do) is refused, and
-    // elements may nest 256 deep.
+    // memory and parsed there in place as a stream of parse events (a file
+    // beyond 2 GB, one not well-formed so, or one whose encoding libxml2
+    // converts: as libxml2 reads a file, a piece at a time), without network
+    // access, external DTDs or entity substitution. Texts and documents may
+    // be of any size; a document that declares an entity (raw files never
+    // do) is refused, and elements may nest 256 deep.
     //   1   the file cannot be opened (standard error: "I/O warning : failed
     //       to load external entity "<fnam>": " and the reason, the system's
     //       or "not a regular file") or is not well-formed XML (libxml2 says
@@ -152,13 +153,13 @@ class TaksRawFile {
 // the whole records where the counting time is at least one tick.
 struct TaksRates {
     std::array<bool, 8> want{};              // the files to make
-    bool made = false;                        // made by ReadRaw while reading
+    bool made = false;                        // made by ReadRaw (while reading, or after the parse)
     std::array<std::vector<CScan>, 8> files;  // the wanted files, nDet() scans each
     std::array<std::size_t, 6> slot_sizes{};  // the numbers each slot holds, kept or not
 
-    // Makes the wanted files from the slots of f (what ReadRaw makes while
-    // reading when it can) and sets slot_sizes; std::bad_alloc when they do
-    // not fit the memory.
+    // Makes the wanted files from the slots of f (the files that ReadRaw
+    // makes) and sets slot_sizes; std::bad_alloc when they do not fit the
+    // memory.
     void MakeFrom(const TaksRawFile& f);
 };
 

@@ -505,6 +505,9 @@ class Stream {
     }
 
     void Parse(const Input& in);
+    // Prints what libxml2 reported while it parsed, unless the text is to be
+    // parsed again.
+    void Report();
 
     // The callbacks of the parser, which never let an exception through it.
     static void StartElement(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
@@ -603,6 +606,9 @@ class Stream {
     Batch* filling_ = nullptr;      // the batch the parser gathers into
     bool entities_ = false, too_deep_ = false, no_memory_ = false;
     bool again_ = false;  // parsed in place, to be parsed again from libxml2's buffer
+    std::string held_;    // what libxml2 reported meanwhile
+    xmlGenericErrorFunc report_ = nullptr;
+    void* report_to_ = nullptr;
     int iaxisE_ = 0, iaxisP_ = 4;   // the next energy and chopper slots
     const ArrayText* last_angles_ = nullptr;
     std::array<const ArrayText*, 6> slot_arrays_{};
@@ -1002,8 +1008,8 @@ struct MemoryReader {
     static int Close(void*) { return 0; }
 };
 
-// What libxml2 reports while a text is parsed in place, held until it is
-// known whether the parse stands.
+// What libxml2 reports while it parses, held until the parse has ended and
+// it is known whether it stands.
 void Hold(void* ctx, const char* fmt, ...)
 {
     std::string* held = static_cast<std::string*>(ctx);
@@ -1026,6 +1032,11 @@ void Hold(void* ctx, const char* fmt, ...)
 
 void Stream::Parse(const Input& in)
 {
+    // libxml2's messages (on this thread, the calling thread) are held while
+    // it parses, and printed once the pieces have ended.
+    report_ = xmlGenericError;
+    report_to_ = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(&held_, Hold);
     xmlDoc* doc = nullptr;
     if (in.fd >= 0) {
         doc = xmlCtxtReadFd(ctxt_, in.fd, url_.c_str(), nullptr, kParseOptions);
@@ -1036,15 +1047,15 @@ void Stream::Parse(const Input& in)
     } else {
         // As xmlCtxtReadMemory, but over the text where it stands: the
         // parser reads it without a copy, and the text it hands on lies in
-        // it. libxml2's messages (on this thread) are held meanwhile.
+        // it.
         xmlCtxtReset(ctxt_);
         xmlParserInputBuffer* buf =
             xmlParserInputBufferCreateStatic(in.data, static_cast<int>(in.size + kTail), XML_CHAR_ENCODING_NONE);
-        if (!buf)
-            throw std::bad_alloc();
-        xmlParserInput* input = xmlNewIOInputStream(ctxt_, buf, XML_CHAR_ENCODING_NONE);
+        xmlParserInput* input = buf ? xmlNewIOInputStream(ctxt_, buf, XML_CHAR_ENCODING_NONE) : nullptr;
         if (!input) {
-            xmlFreeParserInputBuffer(buf);
+            if (buf)
+                xmlFreeParserInputBuffer(buf);
+            xmlSetGenericErrorFunc(report_to_, report_);
             throw std::bad_alloc();
         }
         inputPush(ctxt_, input);
@@ -1053,20 +1064,21 @@ void Stream::Parse(const Input& in)
             input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url_.c_str())));
         stable_b_ = reinterpret_cast<std::uintptr_t>(in.data);
         stable_e_ = stable_b_ + in.size;
-        const xmlGenericErrorFunc report = xmlGenericError;
-        void* report_to = xmlGenericErrorContext;
-        std::string held;
-        xmlSetGenericErrorFunc(&held, Hold);
         xmlParseDocument(ctxt_);
-        xmlSetGenericErrorFunc(report_to, report);
         doc = ctxt_->myDoc;
         ctxt_->myDoc = nullptr;
         again_ = !ctxt_->wellFormed && !entities_ && !too_deep_ && !no_memory_;
-        if (!again_ && !held.empty())
-            report(report_to, "%s", held.c_str());
     }
+    xmlSetGenericErrorFunc(report_to_, report_);
     if (doc)  // no document is built; should one come, it goes
         xmlFreeDoc(doc);
+}
+
+void Stream::Report()
+{
+    if (!again_ && !held_.empty() && report_)
+        report_(report_to_, "%s", held_.c_str());
+    held_.clear();
 }
 
 int Stream::Run(const Input& in)
@@ -1103,7 +1115,13 @@ int Stream::Run(const Input& in)
     // on this thread alone.
     const std::size_t pieces = in.fd >= 0 ? NParallel::Threads()
                                           : std::clamp<std::size_t>(in.size / kBatch + 1, 1, NParallel::Threads());
-    NParallel::ForEach(pieces, piece);
+    try {
+        NParallel::ForEach(pieces, piece);
+    } catch (...) {
+        Report();
+        throw;
+    }
+    Report();
     if (no_memory_)
         throw std::bad_alloc();
     if (again_)
