@@ -39,21 +39,30 @@ void CheckRaw(const TaksRawFile& f, const std::string& where)
     }
 }
 
+// n doubles the same to the last bit.
+bool SameBits(const double* a, const double* b, std::size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+// (Angles are not checked, and the numbers after the last whole record of
+// a slot neither: they may be NaN.)
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && SameBits(a.data(), b.data(), a.size());
+}
+
 bool Same(const TaksRawFile& a, const TaksRawFile& b)
 {
-    return a.rawdata == b.rawdata && a.angles == b.angles && a.maj_outform == b.maj_outform &&
+    for (std::size_t s = 0; s < a.rawdata.size(); ++s)
+        if (!SameBits(a.rawdata[s], b.rawdata[s]))
+            return false;
+    return SameBits(a.angles, b.angles) && a.maj_outform == b.maj_outform &&
            a.min_outform == b.min_outform && a.maj_syntax == b.maj_syntax && a.min_syntax == b.min_syntax &&
            a.incremental == b.incremental && a.measured_until == b.measured_until &&
            (a.daq_time_step == b.daq_time_step || (std::isnan(a.daq_time_step) && std::isnan(b.daq_time_step))) &&
            std::memcmp(&a.temp0, &b.temp0, sizeof a.temp0) == 0 &&
            std::memcmp(&a.temp1, &b.temp1, sizeof a.temp1) == 0 &&
            std::memcmp(&a.final_setp, &b.final_setp, sizeof a.final_setp) == 0;
-}
-
-// n doubles the same to the last bit.
-bool SameBits(const double* a, const double* b, std::size_t n)
-{
-    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
 }
 
 // Two sets of rate files the same to the last bit.
