@@ -6,15 +6,19 @@
 // The file is of the older layout with 19 detectors: per record the energy,
 // 19 counts and one counting time, in both reflected halfspaces (two arrays
 // of records x 21 numbers). Each measurement takes the best of its
-// repeats: xmlReadFile alone (document freed), TaksRawFile::ReadRaw (the
-// parse and the numbers of the arrays), and the whole command rx (the file
-// read, the rates of both halfspaces averaged, the file added to the online
-// list). The last line is "ratio X", rx over the parse alone.
+// repeats: xmlReadFile alone (document freed), libxml2's event parse of the
+// same file as it reads it from disk, with callbacks that do nothing,
+// TaksRawFile::ReadRaw (the parse, the numbers of the arrays kept in their
+// slots), and the whole command rx (the file read, the rates of both
+// halfspaces averaged as it is read, the file added to the online list).
+// The last line is "ratio X", rx over the parse alone.
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +30,26 @@
 #include "taks.h"
 
 namespace {
+
+void Ignore(void*, const xmlChar*, int) {}
+
+// The event parse of path with nothing done on the events.
+bool ParseEvents(const std::string& path)
+{
+    xmlParserCtxt* ctxt = xmlNewParserCtxt();
+    xmlSAXHandler* sax = static_cast<xmlSAXHandler*>(xmlMalloc(sizeof(xmlSAXHandler)));
+    std::memset(sax, 0, sizeof *sax);
+    sax->initialized = XML_SAX2_MAGIC;
+    sax->characters = Ignore;
+    xmlFree(ctxt->sax);
+    ctxt->sax = sax;
+    xmlDoc* doc = xmlCtxtReadFile(ctxt, path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    const bool ok = ctxt->wellFormed;
+    if (doc)
+        xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctxt);
+    return ok;
+}
 
 double Seconds(std::chrono::steady_clock::time_point t0)
 {
@@ -77,11 +101,11 @@ int main(int argc, char** argv)
     const long bytes = std::ftell(f);
     std::fclose(f);
 
-    double tParse = 1e30, tRead = 1e30, tRx = 1e30;
+    double tParse = 1e30, tEvents = 1e30, tRead = 1e30, tRx = 1e30;
     unsigned points = 0;
     for (int k = 0; k < repeats; ++k) {
         auto t0 = std::chrono::steady_clock::now();
-        xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+        xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
         const double t = Seconds(t0);
         if (!doc) {
             std::printf("parse failed\n");
@@ -89,6 +113,13 @@ int main(int argc, char** argv)
         }
         xmlFreeDoc(doc);
         tParse = std::min(tParse, t);
+
+        t0 = std::chrono::steady_clock::now();
+        if (!ParseEvents(path)) {
+            std::printf("event parse failed\n");
+            return 1;
+        }
+        tEvents = std::min(tEvents, Seconds(t0));
 
         t0 = std::chrono::steady_clock::now();
         {
@@ -120,6 +151,7 @@ int main(int argc, char** argv)
 
     std::printf("\nfile: %u records of 19 detectors in two arrays, %.1f MB\n", records, bytes / 1e6);
     std::printf("xmlReadFile alone  %8.1f ms\n", tParse * 1e3);
+    std::printf("event parse alone  %8.1f ms\n", tEvents * 1e3);
     std::printf("ReadRaw            %8.1f ms\n", tRead * 1e3);
     std::printf("rx                 %8.1f ms  (%u points)\n", tRx * 1e3, points);
     std::printf("ratio %.2f\n", tRx / tParse);

@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "scan.h"
+
+struct TaksRates;
+
 class TaksRawFile {
   public:
     double daq_time_step = 0;     // seconds per counting-time tick
@@ -49,32 +53,34 @@ class TaksRawFile {
     int maj_syntax = 0, min_syntax = 0;
     int maj_outform = 0, min_outform = 0;  // decides the record layout
 
-    // Longest text that an attribute value or an array's text may become
-    // once its entity references are replaced (libxml2's own bound on one
-    // text node); a longer one is refused.
-    static constexpr std::size_t kMaxText = 10000000;
-
     // Reads the file named fnam (as given: no pattern, no extension) into
-    // this object; the file opens through mystd::fopen_regular and is parsed
-    // from its descriptor without network access, external DTDs or entity
-    // substitution, within libxml2's limits of size and depth.
+    // this object; the file opens through mystd::fopen_regular, is read into
+    // memory and parsed there in place as a stream of parse events (a file
+    // beyond 2 GB, one not well-formed so, or one whose encoding libxml2
+    // converts: as libxml2 reads a file, a piece at a time), without network
+    // access, external DTDs or entity substitution. Texts and documents may
+    // be of any size; a document that declares an entity (raw files never
+    // do) is refused, and elements may nest 256 deep.
     //   1   the file cannot be opened (standard error: "I/O warning : failed
     //       to load external entity "<fnam>": " and the reason, the system's
-    //       or "not a regular file") or is not well-formed XML, or exceeds
-    //       libxml2's limits (libxml2 says why on standard error);
+    //       or "not a regular file") or is not well-formed XML (libxml2 says
+    //       why on standard error), or its elements nest deeper (standard
+    //       error: "Data file nests elements deeper than 256 levels.");
     //  -1   the content is refused, after a message (below);
     //   0   read.
     // After -1 the object may hold part of the file; callers drop it.
+    // std::bad_alloc when the numbers do not fit the memory.
     //
-    // On standard error (result -1): "Data file has no root element.",
-    // "Data file of the wrong type, root node != data", "Recognition of new
-    // syntax not yet implemented", "Missing 'generator' information",
-    // "Recognition of new output not yet implemented", the complaint of an
-    // older file whose root has no "format" attribute, "Old file has
-    // unexpected format", "Data file has no parameter "daq_time_step"." (a
-    // missing or zero time step), "Data file has a parameter "daq_time_step"
-    // that is no positive number." (negative, infinite or NaN); the arrays
-    // are not looked at then.
+    // On standard error (result -1): "Data file declares entities in its
+    // document type; raw data files have none.", "Data file has no root
+    // element.", "Data file of the wrong type, root node != data",
+    // "Recognition of new syntax not yet implemented", "Missing 'generator'
+    // information", "Recognition of new output not yet implemented", the
+    // complaint of an older file whose root has no "format" attribute, "Old
+    // file has unexpected format", "Data file has no parameter
+    // "daq_time_step"." (a missing or zero time step), "Data file has a
+    // parameter "daq_time_step" that is no positive number." (negative,
+    // infinite or NaN); the arrays are not looked at then.
     //
     // Parameters come first, in document order, a later one of a key
     // overriding an earlier one: temp.temp0, temp.temp1, final_setp and
@@ -103,22 +109,58 @@ class TaksRawFile {
     // raw data:
     //   "!! array text: [<item>] is not a number"
     //   "!! array text: [<item>] is out of range"
-    //   "!! raw array <slot>: <n> numbers are not whole records of <len>"
     //   "!! raw array <slot>, record <r>: <what> <value> is not finite"
     //       (what: x, count or time) or "... is negative" (count or time)
-    //   "!! XML text longer than 10000000 characters after entity
-    //       replacement"
+    // A slot may end in a record that the acquisition did not finish: its
+    // numbers stay in the slot, unchecked, the commands use only the whole
+    // records, and standard error says "! raw array <slot>: <n> numbers
+    // after the last whole record of <len>, ignored".
     // Slots and angles that the file does not fill keep what they held.
     int ReadRaw(std::string fnam);
+    // The same, and the rate files that rates->want names are made on the
+    // way: while the file is read, where the record layout known as a slot
+    // is read (its detectors those of the last angle array before it, else
+    // 19 for output forms 2.0 and the angles held before for the others) is
+    // that of the whole file, else after the parse from the numbers held.
+    // rates->made is then true, the files are in rates->files, and the slots
+    // that the file fills are left empty (rates->slot_sizes gives their
+    // lengths). Where a wanted file would need a slot that the file does not
+    // fill and that holds numbers from before, nothing is made (made false)
+    // and the slots are filled as by ReadRaw. Results and messages are those
+    // of ReadRaw.
+    int ReadRaw(std::string fnam, TaksRates* rates);
     // The same for the text of a file in memory (url names it in libxml2's
-    // messages).
-    int ReadRawMemory(const char* data, std::size_t size, const std::string& url);
+    // messages). For tests: batch > 0 hands the array text on to the number
+    // readers batch bytes at a time; with stream, libxml2 reads the text a
+    // piece at a time into a buffer of its own, as it reads a file beyond
+    // 2 GB, and the array text is copied as it comes. Neither changes the
+    // result.
+    int ReadRawMemory(const char* data, std::size_t size, const std::string& url, std::size_t batch = 0,
+                      bool stream = false, TaksRates* rates = nullptr);
 
     unsigned nDet() const { return static_cast<unsigned>(angles.size()); }
     // Whether every detector has its own counting time (output form above 2).
     bool TimePerDetector() const { return maj_outform > 2; }
     // Numbers per record of a raw slot.
     std::size_t RecordLength() const { return TimePerDetector() ? 2 * angles.size() + 1 : angles.size() + 2; }
+};
+
+// The count-rate spectra of one raw file that NTAKS::ReadScan adds: by
+// index 0 to 3 the energy slots 0 to 3, 4 and 5 the chopper slots, 6 the
+// average of slots 0 and 1, 7 that of slots 2 and 3 (counts and times of
+// both added record by record, x of the first, over the records both hold);
+// each file one scan per detector (x and y, no z values) of the rates of
+// the whole records where the counting time is at least one tick.
+struct TaksRates {
+    std::array<bool, 8> want{};              // the files to make
+    bool made = false;                        // made by ReadRaw (while reading, or after the parse)
+    std::array<std::vector<CScan>, 8> files;  // the wanted files, nDet() scans each
+    std::array<std::size_t, 6> slot_sizes{};  // the numbers each slot holds, kept or not
+
+    // Makes the wanted files from the slots of f (the files that ReadRaw
+    // makes) and sets slot_sizes; std::bad_alloc when they do not fit the
+    // memory.
+    void MakeFrom(const TaksRawFile& f);
 };
 
 namespace NTAKS {

@@ -1,10 +1,8 @@
 // taks_cmd.cpp: the raw scan and series commands (rx, rx2, rx4, rx8, rxd,
 // rs, rs2).
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <new>
 #include <ctime>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +11,6 @@
 #include "coord.h"
 #include "mystd.h"
 #include "olm.h"
-#include "parallel.h"
 #include "scan.h"
 #include "taks.h"
 
@@ -44,12 +41,17 @@ constexpr int kRefl = 6, kOpen = 7;
 std::vector<int> FilesOf(int flag)
 {
     std::vector<int> v;
+    v.reserve(8);
+    auto add = [&](int a, int b) {
+        v.push_back(a);
+        v.push_back(b);
+    };
     if (flag & 2)
-        v.insert(v.end(), {4, 5});
+        add(4, 5);
     if ((flag & 2) && (flag & 4))
-        v.insert(v.end(), {2, 3});
+        add(2, 3);
     if (flag & 4)
-        v.insert(v.end(), {0, 1});
+        add(0, 1);
     if (flag & 1)
         v.push_back(kOpen);
     if (!(flag & 8))
@@ -68,131 +70,6 @@ COld RateFile(const std::string& name, const std::string& doc1, const char* doc2
     d.yco = CCoord("cts", "sec-1");
     d.ZCo = std::move(z);
     return d;
-}
-
-// Two lanes of doubles: the rates of two detectors at once, each lane
-// computed as the same operations on one double would compute it.
-using Lanes = double __attribute__((vector_size(16)));
-Lanes Load2(const double* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Fills the empty scans[j], for the detectors j of j0 .. j1-1, with the
-// rates of the records of slot a, or of the slots a and b record by record
-// (counts and times added before dividing), where the counting time is at
-// least one tick. The slots hold whole records of f's layout; b is as long
-// as a.
-//
-// The records are taken in blocks: the points of a block go into buffers,
-// one run per detector, that are then appended to the scans at once. With
-// one time for all detectors every scan gets the same x values, so their
-// grid is built once.
-void AppendRatesOf(const TaksRawFile& f, const std::vector<double>& a, const std::vector<double>* b, CScan* scans,
-                   std::size_t j0, std::size_t j1)
-{
-    const std::size_t nd = f.nDet(), len = f.RecordLength(), m = j1 - j0;
-    const std::size_t nrec = a.size() / len;
-    if (m == 0 || nrec == 0)
-        return;
-    const double dts = f.daq_time_step;
-    const Lanes dts2 = {dts, dts};
-    const bool perdet = f.TimePerDetector();
-    const double* A = a.data();
-    const double* B = b ? b->data() : nullptr;
-
-    // Records per block: the buffers stay small whatever the number of
-    // detectors. Run i of a buffer holds detector j0 + i.
-    const std::size_t kb = std::min<std::size_t>(nrec, std::max<std::size_t>(1, 16384 / m));
-    std::vector<double> ys(m * kb), xs(perdet ? m * kb : kb);
-    std::vector<std::size_t> got(perdet ? m : 1);
-    CGrid shared;  // the grid of every scan, with one time for all
-
-    const std::size_t tcol = nd + 1;  // the column of the first (or only) time
-    for (std::size_t r0 = 0; r0 < nrec; r0 += kb) {
-        const std::size_t r1 = std::min(nrec, r0 + kb);
-        std::fill(got.begin(), got.end(), 0);
-        for (std::size_t r = r0; r < r1; ++r) {
-            const double* ra = A + r * len;
-            const double* rb = B ? B + r * len : nullptr;
-            const double x = ra[0];
-            if (!perdet) {
-                const double t = rb ? ra[tcol] + rb[tcol] : ra[tcol];
-                if (!(t >= 1))
-                    continue;
-                const std::size_t k = got[0]++;
-                xs[k] = x;
-                const Lanes t2 = {t, t};
-                std::size_t i = 0;
-                for (; i + 2 <= m; i += 2) {
-                    const std::size_t c0 = 1 + j0 + i;  // the column of the count
-                    const Lanes c = rb ? Load2(ra + c0) + Load2(rb + c0) : Load2(ra + c0);
-                    const Lanes y = c / t2 / dts2;
-                    ys[i * kb + k] = y[0];
-                    ys[(i + 1) * kb + k] = y[1];
-                }
-                if (i < m) {
-                    const std::size_t c0 = 1 + j0 + i;
-                    ys[i * kb + k] = (rb ? ra[c0] + rb[c0] : ra[c0]) / t / dts;
-                }
-                continue;
-            }
-            std::size_t i = 0;
-            for (; i + 2 <= m; i += 2) {
-                const std::size_t c0 = 1 + j0 + i, t0 = tcol + j0 + i;  // the columns of count and time
-                const Lanes c = rb ? Load2(ra + c0) + Load2(rb + c0) : Load2(ra + c0);
-                const Lanes t = rb ? Load2(ra + t0) + Load2(rb + t0) : Load2(ra + t0);
-                const Lanes y = c / t / dts2;
-                for (int l = 0; l < 2; ++l) {
-                    if (t[l] >= 1) {
-                        const std::size_t k = got[i + l]++;
-                        xs[(i + l) * kb + k] = x;
-                        ys[(i + l) * kb + k] = y[l];
-                    }
-                }
-            }
-            if (i < m) {
-                const std::size_t c0 = 1 + j0 + i, t0 = tcol + j0 + i;
-                const double t = rb ? ra[t0] + rb[t0] : ra[t0];
-                if (t >= 1) {
-                    const std::size_t k = got[i]++;
-                    xs[i * kb + k] = x;
-                    ys[i * kb + k] = (rb ? ra[c0] + rb[c0] : ra[c0]) / t / dts;
-                }
-            }
-        }
-        if (!perdet)
-            shared.append(xs.data(), got[0]);
-        for (std::size_t i = 0; i < m; ++i) {
-            const double* yi = ys.data() + i * kb;
-            CScan& s = scans[j0 + i];
-            if (perdet)
-                s.append(xs.data() + i * kb, yi, got[i]);
-            else
-                s.y.insert(s.y.end(), yi, yi + got[0]);
-        }
-    }
-    if (!perdet)
-        for (std::size_t j = j0; j < j1; ++j)
-            scans[j].x = shared;
-}
-
-// The same for every detector: a large file in pieces of detectors at the
-// same time.
-void AppendRates(const TaksRawFile& f, const std::vector<double>& a, const std::vector<double>* b, CScan* scans)
-{
-    const std::size_t nd = f.nDet();
-    if (nd == 0)
-        return;
-    const std::size_t nrec = a.size() / f.RecordLength(), points = nrec * nd;
-    // Room made here, where the memory of files dropped before is at hand
-    // (a thread allocates from an arena of its own).
-    for (std::size_t j = 0; j < nd; ++j)
-        scans[j].y.reserve(scans[j].y.size() + nrec);
-    const std::size_t n = std::clamp<std::size_t>(points >> 14, 1, std::min<std::size_t>(nd, NParallel::Threads()));
-    NParallel::ForEach(n, [&](std::size_t k) { AppendRatesOf(f, a, b, scans, nd * k / n, nd * (k + 1) / n); });
 }
 
 // The local time of t as "%F %b %H:%M:%S" ("" when it has none).
@@ -251,10 +128,11 @@ void Series(const std::string& prefix, int flag)
         std::printf("series / format080303 not yet implemented\n");
         return;
     }
-    // The subtraction and the rates read nE records of every slot 0 to 3.
+    // The subtraction and the rates read nE records of every slot 0 to 3
+    // (numbers after the last whole record are left alone).
     for (const TaksRawFile& f : series) {
         for (unsigned s = 0; s < 4; ++s) {
-            if (f.rawdata[s].size() != nE * len) {
+            if (f.rawdata[s].size() / len != nE) {
                 std::printf("inconsistent raw array sizes\n");
                 return;
             }
@@ -280,14 +158,21 @@ void Series(const std::string& prefix, int flag)
     const std::vector<CCoord> z = {CCoord("T0", "K"), CCoord("T1", "K"), CCoord("det", "")};
     COld out[2] = {RateFile(nshort, doc1, kScanFiles[kRefl].kind, true, z),
                    RateFile(nshort + "open", doc1, kScanFiles[kOpen].kind, true, z)};
-    for (int o = 0; o < 2; ++o) {
-        out[o].VS.resize(nsub * nd);
-        for (std::size_t i = 0; i < nsub; ++i) {
-            const TaksRawFile& f = series[i];
+    for (COld& d : out)
+        d.VS.resize(nsub * nd);
+    for (std::size_t i = 0; i < nsub; ++i) {
+        // The averages of both pairs of slots, increments undone.
+        const TaksRawFile& f = series[i];
+        TaksRates rates;
+        rates.want[kRefl] = rates.want[kOpen] = true;
+        rates.MakeFrom(f);
+        for (int o = 0; o < 2; ++o) {
+            std::vector<CScan>& made = rates.files[o == 0 ? kRefl : kOpen];
             CScan* scans = out[o].VS.data() + i * nd;
-            for (std::size_t j = 0; j < nd; ++j)
+            for (std::size_t j = 0; j < nd; ++j) {
+                scans[j] = std::move(made[j]);
                 scans[j].z = {f.temp0, f.temp1, f.angles[j]};
-            AppendRates(f, f.rawdata[2 * o], &f.rawdata[2 * o + 1], scans);
+            }
         }
     }
 
@@ -305,18 +190,25 @@ void ReadScan(int flag)
     // A file of very many detectors may not fit the memory: that must not
     // end the program.
     try {
+        // The reader makes the rates of the files asked for while it reads,
+        // where it can; otherwise they are made from the slots.
+        TaksRates rates;
+        for (int k : FilesOf(flag))
+            rates.want[k] = true;
         TaksRawFile raw;
-        const int rc = raw.ReadRaw(fnam);
+        const int rc = raw.ReadRaw(fnam, &rates);
         if (rc == 1) {
             std::fprintf(stderr, "Data file not parsed successfully.\n");
             return;
         }
         if (rc)
             return;
-        if (raw.rawdata[0].size() != raw.rawdata[1].size() || raw.rawdata[2].size() != raw.rawdata[3].size()) {
+        if (rates.slot_sizes[0] != rates.slot_sizes[1] || rates.slot_sizes[2] != rates.slot_sizes[3]) {
             std::printf("inconsistent raw array sizes\n");
             return;
         }
+        if (!rates.made)
+            rates.MakeFrom(raw);
         std::string nshort;
         mystd::fname_divide(fnam, nullptr, &nshort, nullptr);
         const std::string doc1 = "acquire data from " + fnam;
@@ -325,13 +217,9 @@ void ReadScan(int flag)
         for (int k : FilesOf(flag)) {
             const ScanFile& sf = kScanFiles[k];
             COld& d = files.emplace_back(RateFile(nshort + sf.suffix, doc1, sf.kind, sf.energy, {CCoord("det", "")}));
-            d.VS.resize(raw.nDet());
+            d.VS = std::move(rates.files[k]);
             for (unsigned j = 0; j < raw.nDet(); ++j)
                 d.VS[j].z = {raw.angles[j]};
-            if (k < 6)
-                AppendRates(raw, raw.rawdata[k], nullptr, d.VS.data());
-            else
-                AppendRates(raw, raw.rawdata[k == kRefl ? 0 : 2], &raw.rawdata[k == kRefl ? 1 : 3], d.VS.data());
         }
         NOlm::SelNew();
         for (COld& d : files)

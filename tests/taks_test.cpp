@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -20,6 +23,7 @@
 #include "support/input.h"
 #include "support/robust.h"
 #include "support/state.h"
+#include "support/threads.h"
 #include "taks.h"
 
 // Allocations of at least this many bytes fail while it is not 0, as on a
@@ -386,9 +390,6 @@ TEST_F(Taks, ArrayRefusals)
         {k07, kOneAngle + Energy("left", "refl", "1 2 1.5kg 3"), "!! array text: [1.5kg] is not a number\n"},
         {k07, kOneAngle + Energy("left", "refl", "1 2 3,,4 5 6e999"), "!! array text: [6e999] is out of range\n"},
         {k41, Detectors("1 0 0 x"), "!! array text: [x] is not a number\n"},
-        {k07, kOneAngle + Energy("left", "refl", "1 2"), "!! raw array 0: 2 numbers are not whole records of 3\n"},
-        {k41, Detectors("0 0 0 1 0 0") + Chopper("elast", "1 2 3 4"),
-         "!! raw array 4: 4 numbers are not whole records of 5\n"},
         {k41, Detectors("0 0 0") + Energy("left", "refl", "0 -1 5"),
          "!! raw array 0, record 0: count -1 is negative\n"},
         {k41, Detectors("0 0 0") + Energy("left", "refl", "0 1 1 0 1 -2"),
@@ -454,24 +455,70 @@ TEST_F(Taks, LongArraysAreReadWholeAndRefusedAtTheirFirstFault)
     }
 }
 
-TEST_F(Taks, ArrayTextsWithSeparatorsEntitiesAndSections)
+TEST_F(Taks, ArrayTextsWithSeparatorsReferencesAndSections)
 {
-    const std::string doctype = "<!DOCTYPE data [<!ENTITY four \"4 &five;\"><!ENTITY five \"5\">]>\n";
+    // The text of an array is that of its own text and sections, joined:
+    // a comment or an element inside it adds nothing (and joins what stands
+    // on either side of it), a character reference its character.
     TaksRawFile f;
-    const Read r =
-        ReadText(Doc(k07,
-                     kStep + kOneAngle + Energy("left", "refl", "1,2 ,\t3\n&four;, 6 <![CDATA[7 8]]><!-- 99 --> 9") +
-                         Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", ""),
-                     doctype),
-                 &f);
+    const Read r = ReadText(
+        Doc(k07, kStep + kOneAngle +
+                     Energy("left", "refl", "1,2 ,\t3\n4 5, 6 <![CDATA[7 8]]><!-- 99 --> 9 1<!-- -->0 <b>77</b>11") +
+                     Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", "")),
+        &f);
     ASSERT_EQ(r.rc, 0) << r.out;
-    EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(f.rawdata[1], (std::vector<double>{-1000, 16, 2}));
     EXPECT_TRUE(f.rawdata[4].empty());
+
+    // A predefined entity gives its character, which is no number.
+    const Read amp = ReadText(Doc(k07, kStep + kOneAngle + Energy("left", "refl", "1 &amp; 2")), &f);
+    EXPECT_EQ(amp.rc, -1);
+    EXPECT_EQ(amp.out, "!! array text: [&] is not a number\n");
 }
 
-// Entity expansion that the parser allows but that would grow without
-// bound once replaced, deep nesting, and outside files.
+// A record that the acquisition did not finish ends a slot: the numbers
+// after the last whole record are named on standard error and stay in the
+// slot, and the file is read.
+TEST_F(Taks, APartialLastRecordIsNamedAndLeftOver)
+{
+    const std::string k2 = "<array xaxis=\"angle\">0 0 1 0</array>\n";
+    struct Case {
+        const char* root;
+        std::string arrays;
+        unsigned slot;
+        std::vector<double> numbers;
+        std::string err;
+    } cases[] = {
+        {k07, kOneAngle + Energy("left", "refl", "1 2"), 0, {1, 2},
+         "! raw array 0: 2 numbers after the last whole record of 3, ignored\n"},
+        {k07, k2 + Energy("left", "refl", "0 1 1 1\n1 2 2 1\n2 3") + Energy("right", "refl", "5 1 1 1 6"), 0,
+         {0, 1, 1, 1, 1, 2, 2, 1, 2, 3},
+         "! raw array 0: 2 numbers after the last whole record of 4, ignored\n"
+         "! raw array 1: 1 numbers after the last whole record of 4, ignored\n"},
+        {k08, k2 + Energy("left", "refl", "") + Energy("right", "refl", "1 1 1 1 1 2 2"), 1, {1, 1, 1, 1, 1, 2, 2},
+         "! raw array 1: 2 numbers after the last whole record of 5, ignored\n"},
+        {k41, Detectors("0 0 0 1 0 0") + Chopper("elast", "1 2 3 4"), 4, {1, 2, 3, 4},
+         "! raw array 4: 4 numbers after the last whole record of 5, ignored\n"},
+        // The left-over numbers are not checked: the record is not used.
+        {k41, Detectors("0 0 0") + Chopper("elast", "1 2 3 4 -1"), 4, {1, 2, 3, 4, -1},
+         "! raw array 4: 2 numbers after the last whole record of 3, ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrays);
+        TaksRawFile f;
+        const Read r = ReadText(Doc(c.root, kStep + c.arrays), &f);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(f.rawdata[c.slot], c.numbers);
+    }
+}
+
+// Raw files declare no entities, so a document that declares one is
+// refused before any reference to it is expanded: what would grow without
+// bound once replaced never grows, and no outside file is read. Deep
+// nesting is refused too.
 TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
 {
     std::string laughs = "<!DOCTYPE data [<!ENTITY l0 \"lol\">";
@@ -481,37 +528,220 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
     laughs += "]>\n";
     const std::string wide = "<!DOCTYPE data [<!ENTITY w \"" + support::Repeat("1 ", 25000) + "\">]>\n";
     const std::string refs = support::Repeat("&w;", 20000);
-    const std::string kTooLong = "!! XML text longer than 10000000 characters after entity replacement\n";
+    const std::string ent = dir_.Write("ent.txt", "2 0 0");
+    const std::string kEntities = "Data file declares entities in its document type; raw data files have none.\n";
     struct Case {
         std::string name, xml;
         int rc;
-        std::string out;
+        std::string err;
     } cases[] = {
-        {"exponential", Doc(k41, kStep + Detectors("&l9;"), laughs), 1, ""},
-        {"quadratic text", Doc(k41, kStep + Detectors(refs), wide), -1, kTooLong},
-        {"quadratic attribute", Doc(k41, kStep + Par("temp.temp0", refs), wide), -1, kTooLong},
-        {"deep", Doc(k41, kStep + support::Repeat("<a>", 300) + support::Repeat("</a>", 300)), 1, ""},
+        {"exponential", Doc(k41, kStep + Detectors("&l9;"), laughs), -1, kEntities},
+        {"quadratic text", Doc(k41, kStep + Detectors(refs), wide), -1, kEntities},
+        {"quadratic attribute", Doc(k41, kStep + Par("temp.temp0", refs), wide), -1, kEntities},
+        {"outside entity",
+         Doc(k41, kStep + Detectors("1 0 0 &ext;"), "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
+         -1, kEntities},
+        {"unused entity", Doc(k41, kStep, "<!DOCTYPE data [<!ENTITY e \"1\">]>\n"), -1, kEntities},
+        {"parameter entity", Doc(k41, kStep, "<!DOCTYPE data [<!ENTITY % p \"\">]>\n"), -1, kEntities},
+        {"unparsed entity",
+         Doc(k41, kStep, "<!DOCTYPE data [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]>\n"), -1,
+         kEntities},
+        {"deep", Doc(k41, kStep + support::Repeat("<a>", 300) + support::Repeat("</a>", 300)), 1,
+         "Data file nests elements deeper than 256 levels.\n"},
+        // A type declaration without entities is read.
+        {"attribute list", Doc("", kStep, "<!DOCTYPE data [<!ATTLIST data format CDATA \"2008-03-03\">]>\n"), 0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TaksRawFile f;
         const Read r = ReadText(c.xml, &f);
         EXPECT_EQ(r.rc, c.rc);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(f.angles.empty());
     }
 
-    // Neither an outside entity nor an outside type declaration is loaded.
-    const std::string ent = dir_.Write("ent.txt", "2 0 0");
-    const std::string dtd = dir_.Write("type.dtd", "<!ATTLIST data format CDATA \"2007-04-12\">");
+    // Elements may nest as deep as the bound.
     TaksRawFile f;
-    Read r = ReadText(
-        Doc(k41, kStep + Detectors("1 0 0 &ext;"), "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
-        &f);
-    EXPECT_EQ(r.rc, 0);
-    EXPECT_EQ(f.angles, std::vector<double>{1});
+    Read r = ReadText(Doc(k41, kStep + support::Repeat("<a>", 255) + support::Repeat("</a>", 255)), &f);
+    EXPECT_EQ(r.rc, 0) << r.err;
+
+    // No outside type declaration is loaded.
+    const std::string dtd = dir_.Write("type.dtd", "<!ATTLIST data format CDATA \"2007-04-12\">");
     r = ReadText(Doc("", kStep, "<!DOCTYPE data SYSTEM \"file://" + dtd + "\">\n"), &f);
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(r.err, kNoFormat);
+}
+
+// An array text longer than libxml2's bound on one text node (10^7
+// characters) is read whole, from a file and from memory.
+TEST_F(Taks, ArraysLongerThanTenMillionCharactersAreRead)
+{
+    const unsigned nrec = 1200000;  // x, a count, a time: 9 characters a record
+    std::string text;
+    text.reserve(11u * nrec);
+    char b[16];
+    for (unsigned r = 0; r < nrec; ++r) {
+        std::snprintf(b, sizeof b, "%04u %u 1\n", r % 10000, r % 9);
+        text += b;
+    }
+    ASSERT_GT(text.size(), 10000000u);
+    const std::string xml = Doc(k07, kStep + kOneAngle + Energy("left", "refl", text));
+    TaksRawFile f, m;
+    const Read r = ReadText(xml, &f);
+    ASSERT_EQ(r.rc, 0) << r.err << r.out;
+    EXPECT_EQ(r.out + r.err, "");
+    const Printed p = support::Capture([&] { EXPECT_EQ(m.ReadRawMemory(xml.data(), xml.size(), "mem"), 0); });
+    EXPECT_EQ(p.out + p.err, "");
+    const std::vector<double>& v = f.rawdata[0];
+    ASSERT_EQ(v.size(), 3u * nrec);
+    for (unsigned i = 0; i < nrec; ++i)
+        if (v[3 * i] != i % 10000 || v[3 * i + 1] != i % 9 || v[3 * i + 2] != 1) {
+            ADD_FAILURE() << "record " << i;
+            break;
+        }
+    EXPECT_TRUE(m.rawdata[0] == v);
+}
+
+// The numbers are read as the text arrives, a batch at a time, while the
+// parser goes on: whatever the batches, they are those of the array texts
+// split at the separators and read item by item, and the first item that
+// is no number is the one named.
+TEST_F(Taks, StreamedNumbersAreThoseOfTheItemsOneByOne)
+{
+    std::mt19937 rng(7);
+    const char* const kSeps[] = {" ", ",", "\t", "\n", "  ", ", ", "\r\n"};
+    const char* const kItems[] = {"0", "7", "12", "-3.25", "1e5", "0x1p-2", "+4", "123456789012", ".5", "-0"};
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        // Two energy arrays of random items and separators; the text is cut
+        // by comments and sections (which leave it as it is) at random places.
+        std::vector<double> want[2];
+        std::string xml, bad;
+        const bool faulty = round % 4 == 3;
+        const int fault_at = static_cast<int>(rng() % 1500);
+        for (int h = 0; h < 2; ++h) {
+            std::string text;
+            const int n = 1 + static_cast<int>(rng() % 1500);
+            for (int i = 0; i < n; ++i) {
+                std::string item = kItems[rng() % std::size(kItems)];
+                if (faulty && h == 1 && i == fault_at % n && bad.empty())
+                    item = bad = "1.5kg";
+                for (char c : item) {
+                    if (rng() % 50 == 0)
+                        text += rng() % 2 ? "<!-- c -->" : "<![CDATA[]]>";
+                    text += c;
+                }
+                const char* sep = kSeps[rng() % std::size(kSeps)];
+                text += sep;
+                if (bad.empty() || h == 0)
+                    want[h].push_back(std::strtod(item.c_str(), nullptr));
+            }
+            xml += Energy(h ? "right" : "left", "refl", text);
+        }
+        xml = Doc(k41, kStep + xml);
+        std::string out_want;
+        if (!bad.empty())
+            out_want = "!! array text: [" + bad + "] is not a number\n";
+        for (std::size_t batch : {1, 2, 5, 64, 1000, 0}) {
+            SCOPED_TRACE(batch);
+            TaksRawFile f;
+            int rc = 0;
+            const Printed p = support::Capture([&] { rc = f.ReadRawMemory(xml.data(), xml.size(), "mem", batch); });
+            EXPECT_EQ(p.out, out_want);
+            if (!bad.empty()) {
+                EXPECT_EQ(rc, -1);
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << p.out << p.err;
+            EXPECT_TRUE(f.rawdata[0] == want[0]);
+            EXPECT_TRUE(f.rawdata[1] == want[1]);
+        }
+    }
+}
+
+// A file is parsed in place, in the memory it was read into; where that
+// cannot stand (libxml2 converts the encoding, or the file is not
+// well-formed) it is parsed again as libxml2 reads a file by itself. Either
+// way the result, the numbers and every message are those of libxml2's own
+// reading.
+TEST_F(Taks, FilesReadInPlaceGiveWhatLibxml2sOwnReadingGives)
+{
+    std::string records;
+    for (unsigned r = 0; r < 30000; ++r)
+        records += std::to_string(r) + " " + std::to_string(r % 7) + " 3\n";
+    const std::string body = kStep + kOneAngle + Energy("left", "refl", records);
+    const std::string plain = Doc(k07, body);
+    std::string utf16 = "\xff\xfe";
+    for (char c : plain) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    // Markup in the last bytes of a file: where libxml2 (2.9) shrinks its
+    // input, which goes wrong for an input that is not its own.
+    std::string pars;
+    for (int i = 0; i < 40; ++i)
+        pars += Par("p" + std::to_string(i), "1");
+    const std::size_t kAll = 3 * 30000;
+    struct Case {
+        std::string name, xml;
+        int rc;
+        std::size_t numbers;  // of slot 0
+    } cases[] = {
+        {"plain", plain, 0, kAll},
+        {"markup at the end", Doc(k07, body + pars + "<!-- the end -->\n"), 0, kAll},
+        // Shrunk wrongly, this one is well-formed with every array read
+        // twice (slots 2 and 3 refl: refused).
+        {"arrays read twice",
+         Doc(k07, std::string(40, ' ') + kStep + kOneAngle + Energy("left", "refl", "0 1 1") +
+                      Energy("right", "refl", "0 1 1") + support::Repeat(Par("n", "1"), 30)),
+         0, 3},
+        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- caf\xe9 -->\n" + plain.substr(22), 0, kAll},
+        {"utf-16", utf16, 0, kAll},
+        {"cut in the text", plain.substr(0, plain.size() / 2), 1, 0},
+        {"cut in a tag", plain.substr(0, plain.find("halfspace") + 3), 1, 0},
+        {"zero byte in the text", plain.substr(0, 5000) + std::string(1, '\0') + plain.substr(5000), 1, 0},
+        {"garbage after the root", plain + "junk", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.Write("in_place.xml", c.xml);
+        TaksRawFile f, g;
+        const Read r = ReadFile(path, &f);
+        int rc = 0;
+        const Printed own = support::Capture([&] { rc = g.ReadRawMemory(c.xml.data(), c.xml.size(), path, 0, true); });
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(r.out, own.out);
+        EXPECT_EQ(r.err, own.err);
+        EXPECT_EQ(r.err.find("0x0 out of allowed range") == std::string::npos, c.name.find("zero") != 0);
+        EXPECT_TRUE(f.rawdata == g.rawdata);
+        EXPECT_EQ(f.rawdata[0].size(), c.numbers);
+    }
+}
+
+// An item that goes on and on (here 2^24 characters, one number) is copied
+// at most once, wherever the text is cut: reading stays linear in the length
+// of the text. It used to be copied again into every batch of text while it
+// grew, which took minutes for an item of this length.
+TEST_F(Taks, AnItemMillionsOfCharactersLongIsReadWhole)
+{
+    const std::string item = "1." + std::string((std::size_t(1) << 24) - 2, '0');
+    const std::string xml = Doc(k07, kStep + kOneAngle + Energy("left", "refl", "7 " + item + " 2\n"));
+    TaksRawFile f;
+    const Read r = ReadText(xml, &f);
+    ASSERT_EQ(r.rc, 0) << r.err << r.out;
+    EXPECT_EQ(f.rawdata[0], (std::vector<double>{7, 1, 2}));
+    for (bool stream : {false, true})
+        for (std::size_t batch : {std::size_t(4096), std::size_t(0)}) {
+            SCOPED_TRACE(std::to_string(stream) + " " + std::to_string(batch));
+            TaksRawFile m;
+            const Printed p =
+                support::Capture([&] { EXPECT_EQ(m.ReadRawMemory(xml.data(), xml.size(), "mem", batch, stream), 0); });
+            EXPECT_EQ(p.out + p.err, "");
+            EXPECT_EQ(m.rawdata[0], f.rawdata[0]);
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -740,6 +970,290 @@ TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
             }
 }
 
+// n doubles the same to the last bit.
+bool SameBits(const double* a, const double* b, std::size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+// Two scans the same to the last bit: the kind of the grid and what it
+// stores, and the y values.
+bool SameScan(const CScan& a, const CScan& b)
+{
+    if (a.x.kind != b.x.kind || a.y.size() != b.y.size() || a.z != b.z)
+        return false;
+    if (a.x.kind == CGrid::_VEC) {
+        if (a.x.v.size() != b.x.v.size() || !SameBits(a.x.v.data(), b.x.v.data(), a.x.v.size()))
+            return false;
+    } else if (a.x.kind != CGrid::_NOGRID &&
+               (a.x.ng != b.x.ng || !SameBits(&a.x.gi, &b.x.gi, 1) || !SameBits(&a.x.gf, &b.x.gf, 1))) {
+        return false;
+    }
+    return SameBits(a.y.data(), b.y.data(), a.y.size());
+}
+bool SameScans(const std::vector<CScan>& a, const std::vector<CScan>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t j = 0; j < a.size(); ++j)
+        if (!SameScan(a[j], b[j]))
+            return false;
+    return true;
+}
+
+// A raw file drawn at random: its layout, the numbers of its six slots, and
+// its text with the elements in one of several orders.
+struct RandomRaw {
+    enum Order { usual, pars_last, angles_last, angles_between };
+    const char* root;  // k07: one time for all detectors; k08, k41: one each
+    unsigned nd;
+    bool angles;  // an angle array (without one: k07's 19 detectors)
+    std::array<std::vector<double>, 6> slots;
+
+    // ragged: slots of different lengths and records cut short now and then.
+    RandomRaw(std::mt19937& rng, const char* root_, unsigned nd_, unsigned nrec, bool angles_ = true,
+              bool ragged = true)
+        : root(root_), nd(nd_), angles(angles_)
+    {
+        const bool perdet = root != k07;
+        const unsigned len = 1 + nd + (perdet ? nd : 1);
+        const double kTicks[] = {1, 3, 150000, 2, 0, 0.5, 0.999};  // the last three are no tick
+        for (unsigned s = 0; s < 6; ++s) {
+            // Pairs of slots of different lengths now and then, a record cut
+            // short at the end now and then.
+            const unsigned n = ragged && rng() % 4 == 0 ? nrec - std::min(nrec, unsigned(rng() % 3)) : nrec;
+            const bool jump = rng() % 2;
+            for (unsigned r = 0; r < n; ++r) {
+                slots[s].push_back(-100 + 0.5 * r + (jump && r == n / 2 ? 0.125 : 0));
+                for (unsigned k = 1; k < len; ++k)
+                    slots[s].push_back(k <= nd ? rng() % 51 : kTicks[rng() % 7]);
+            }
+            if (ragged && rng() % 4 == 0)
+                for (unsigned k = rng() % len; k > 0; --k)
+                    slots[s].push_back(rng() % 9);
+        }
+    }
+
+    std::string Xml(Order order) const
+    {
+        auto text = [](const std::vector<double>& v) {
+            std::string t;
+            char b[32];
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                std::snprintf(b, sizeof b, "%.17g%s", v[i], i % 7 == 6 ? "\n" : i % 3 ? " " : ", ");
+                t += b;
+            }
+            return t;
+        };
+        std::string angle_text;
+        for (unsigned j = 0; j < nd; ++j)
+            angle_text += std::to_string(10 * j + 5) + (root == k07 ? " 0 " : " 0 0 ");
+        const std::string a = !angles ? ""
+                              : root == k07 ? "<array xaxis=\"angle\">" + angle_text + "</array>\n"
+                                            : Detectors(angle_text);
+        const std::string pars = Par("daq_time_step", "2e-5") + Par("temp.temp0", "4");
+        const std::string first = Energy("left", "refl", text(slots[0]));
+        const std::string rest = Energy("right", "refl", text(slots[1])) + Energy("left", "open", text(slots[2])) +
+                                 Energy("right", "open", text(slots[3])) + Chopper("elast", text(slots[4])) +
+                                 Chopper("inela", text(slots[5]));
+        switch (order) {
+        case usual: return Doc(root, pars + a + first + rest);
+        case pars_last: return Doc(root, a + first + rest + pars);
+        case angles_last: return Doc(root, pars + first + rest + a);
+        default: return Doc(root, pars + first + a + rest);
+        }
+    }
+
+    // The wanted files made from the records one by one, point by point.
+    std::array<std::vector<CScan>, 8> Rates() const
+    {
+        const bool perdet = root != k07;
+        const unsigned len = 1 + nd + (perdet ? nd : 1);
+        std::array<std::vector<CScan>, 8> files;
+        for (int o = 0; o < 8; ++o) {
+            files[o].resize(nd);
+            const std::vector<double>& a = slots[o < 6 ? o : 2 * (o - 6)];
+            const std::vector<double>* b = o < 6 ? nullptr : &slots[2 * (o - 6) + 1];
+            const std::size_t nrec = std::min(a.size() / len, b ? b->size() / len : a.size());
+            for (std::size_t r = 0; r < nrec; ++r)
+                for (unsigned j = 0; j < nd; ++j) {
+                    const std::size_t tc = r * len + (perdet ? 1 + nd + j : 1 + nd), cc = r * len + 1 + j;
+                    const double t = b ? a[tc] + (*b)[tc] : a[tc];
+                    if (t >= 1)
+                        files[o][j].push_back(a[r * len], (b ? a[cc] + (*b)[cc] : a[cc]) / t / 2e-5);
+                }
+        }
+        return files;
+    }
+};
+
+// The rates that the reader makes while it reads are those made from the
+// slots afterwards and those of the records taken one by one, to the last
+// bit, whatever the order of the elements: with the angle array and the
+// parameters before the arrays, with the parameters after them (the time
+// step is applied at the end), and with the angle array after or between
+// them, where the layout of the first slots is not known as they are read
+// and the rates are made after the parse. Read in place, in small batches,
+// and from libxml2's own buffer.
+TEST_F(Taks, RatesMadeWhileReadingAreThoseMadeFromTheSlots)
+{
+    std::mt19937 rng(11);
+    const RandomRaw::Order kOrders[] = {RandomRaw::usual, RandomRaw::pars_last, RandomRaw::angles_last,
+                                        RandomRaw::angles_between};
+    for (const char* root : {k07, k08, k41})
+        for (unsigned nd : {1u, 2u, 3u, 19u})
+            for (RandomRaw::Order order : kOrders) {
+                const bool angles = !(root == k07 && nd == 19 && order == RandomRaw::angles_last);
+                const RandomRaw raw(rng, root, nd, 1 + rng() % (nd > 3 ? 300 : 2000), angles);
+                SCOPED_TRACE(std::string(root) + ", " + std::to_string(nd) + " detectors, order " +
+                             std::to_string(order));
+                const std::string xml = raw.Xml(order);
+                const std::string path = dir_.Write("rates.xml", xml);
+                const std::array<std::vector<CScan>, 8> want = raw.Rates();
+
+                TaksRawFile plain;
+                ASSERT_EQ(ReadFile(path, &plain).rc, 0);
+                TaksRates after;
+                after.want.fill(true);
+                after.MakeFrom(plain);
+                for (int k = 0; k < 3; ++k) {
+                    SCOPED_TRACE(k);
+                    TaksRawFile f;
+                    TaksRates rates;
+                    rates.want.fill(true);
+                    int rc = -2;
+                    const Printed p = support::Capture([&] {
+                        rc = k == 0 ? f.ReadRaw(path, &rates)
+                                    : f.ReadRawMemory(xml.data(), xml.size(), "mem", k == 1 ? 61 : 4099, k == 2, &rates);
+                    });
+                    ASSERT_EQ(rc, 0) << p.out << p.err;
+                    EXPECT_TRUE(rates.made);
+                    for (int s = 0; s < 6; ++s) {
+                        EXPECT_EQ(rates.slot_sizes[s], raw.slots[s].size());
+                        EXPECT_TRUE(f.rawdata[s].empty());
+                    }
+                    EXPECT_EQ(f.angles, plain.angles);
+                    for (int o = 0; o < 8; ++o) {
+                        SCOPED_TRACE(o);
+                        EXPECT_TRUE(SameScans(rates.files[o], want[o]));
+                        EXPECT_TRUE(SameScans(rates.files[o], after.files[o]));
+                    }
+                }
+            }
+}
+
+// A wanted file that needs a slot the file does not fill, but which the
+// object held from before, is not made while reading: the slots are kept,
+// and the file is made from them.
+TEST_F(Taks, RatesNeedTheFilesOwnSlots)
+{
+    const std::string path =
+        dir_.Write("left.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 4 2\n1 6 2")));
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        TaksRawFile f;
+        if (held)
+            f.rawdata[1] = {0, 2, 2, 1, 2, 2};
+        TaksRates rates;
+        rates.want[6] = true;
+        ASSERT_EQ(ReadFile(path, &f).rc, 0);  // (the slots as ReadRaw gives them)
+        TaksRawFile g;
+        if (held)
+            g.rawdata[1] = f.rawdata[1];
+        const Printed p = support::Capture([&] { EXPECT_EQ(g.ReadRaw(path, &rates), 0); });
+        EXPECT_EQ(p.out + p.err, "");
+        EXPECT_EQ(rates.made, !held);
+        EXPECT_EQ(rates.slot_sizes[0], 6u);
+        EXPECT_EQ(rates.slot_sizes[1], held ? 6u : 0u);
+        EXPECT_EQ(g.rawdata[0], held ? f.rawdata[0] : std::vector<double>{});
+        EXPECT_EQ(g.rawdata[1], f.rawdata[1]);
+        if (!rates.made)
+            rates.MakeFrom(g);
+        ASSERT_EQ(rates.files[6].size(), 1u);
+        // (4 + 2) / (2 + 2) / 0.5 and (6 + 2) / 4 / 0.5 with the held slot.
+        EXPECT_EQ(rates.files[6][0].y, (held ? std::vector<double>{3, 4} : std::vector<double>{}));
+    }
+}
+
+// The files of rx8 and rs2, and the slots read, on one thread and on many:
+// a file long enough to be read by many pieces, with the rates made while
+// reading and (the angle array last) after.
+TEST_F(TaksCommand, OneThreadAndManyGiveTheSameFiles)
+{
+    std::mt19937 rng(5);
+    const RandomRaw raw(rng, k08, 5, 30000, true, false);
+    const Zone utc("UTC");
+    for (RandomRaw::Order order : {RandomRaw::usual, RandomRaw::angles_last}) {
+        SCOPED_TRACE(order);
+        const std::string xml = raw.Xml(order);
+        const std::string path = dir_.Write("many.xml", xml);
+        const std::string series = dir_ / "many";
+        // The series: the same file twice, of the older layout.
+        const RandomRaw old(rng, k07, 3, 20000, true, false);
+        dir_.Write("manyc0", old.Xml(order));
+        dir_.Write("manyc1", old.Xml(order));
+        ASSERT_GT(xml.size(), std::size_t(4) << 20);
+        std::vector<COld> files[2];
+        std::vector<std::string> printed[2];
+        TaksRawFile slots[2];
+        for (int t = 0; t < 2; ++t) {
+            support::Threads threads(t == 0 ? 1 : 8);
+            SetUp();
+            printed[t].push_back(Scan(7, path).out);
+            printed[t].push_back(Series(1, series).out);
+            for (unsigned k = 1; k < NOlm::MOM.size(); ++k)
+                files[t].push_back(File(k));
+            ASSERT_EQ(ReadFile(path, &slots[t]).rc, 0);
+        }
+        EXPECT_EQ(printed[0], printed[1]);
+        ASSERT_EQ(files[0].size(), 10u);
+        ASSERT_EQ(files[1].size(), 10u);
+        for (unsigned k = 0; k < files[0].size(); ++k) {
+            SCOPED_TRACE(files[0][k].name);
+            EXPECT_EQ(files[0][k].name, files[1][k].name);
+            EXPECT_TRUE(SameScans(files[0][k].VS, files[1][k].VS));
+        }
+        EXPECT_TRUE(slots[0].rawdata == slots[1].rawdata);
+        EXPECT_EQ(slots[0].angles, slots[1].angles);
+    }
+}
+
+// A record cut short at the end of both halfspaces: the rates are those of
+// the whole records, in each layout, and standard error names what was left.
+TEST_F(TaksCommand, APartialLastRecordIsLeftOutOfTheRates)
+{
+    struct Case {
+        const char* root;
+        std::string angles, left, right;
+        Points l, r, avg;
+        std::string err;
+    } cases[] = {
+        {k07, kOneAngle, "1 2 4\n2 3", "1 6 4\n2 5", {{{1, 1}}}, {{{1, 3}}}, {{{1, 2}}},
+         "! raw array 0: 2 numbers after the last whole record of 3, ignored\n"
+         "! raw array 1: 2 numbers after the last whole record of 3, ignored\n"},
+        {k08, "<array xaxis=\"angle\">0 0 1 0</array>\n", "1 2 4 1 2\n7 7", "1 6 4 1 2\n7 7",
+         {{{1, 4}}, {{1, 4}}}, {{{1, 12}}, {{1, 4}}}, {{{1, 8}}, {{1, 4}}},
+         "! raw array 0: 2 numbers after the last whole record of 5, ignored\n"
+         "! raw array 1: 2 numbers after the last whole record of 5, ignored\n"},
+        {k41, Detectors("0 0 0 1 0 0"), "1 2 4 1 2 7 7 7 7", "1 6 4 1 2 7 7 7 7", {{{1, 4}}, {{1, 4}}},
+         {{{1, 12}}, {{1, 4}}}, {{{1, 8}}, {{1, 4}}},
+         "! raw array 0: 4 numbers after the last whole record of 5, ignored\n"
+         "! raw array 1: 4 numbers after the last whole record of 5, ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        SetUp();
+        const std::string path = dir_.Write(
+            "cut.xml", Doc(c.root, kStep + c.angles + Energy("left", "refl", c.left) + Energy("right", "refl", c.right)));
+        const Printed p = Scan(4, path);
+        EXPECT_EQ(p.out, "Read TALBERN data from xml file ");
+        EXPECT_EQ(p.err, c.err);
+        ASSERT_EQ(Names(), (std::vector<std::string>{"before", "cutleft", "cutright", "cut"}));
+        EXPECT_EQ(PointsOf(File(1)), c.l);
+        EXPECT_EQ(PointsOf(File(2)), c.r);
+        EXPECT_EQ(PointsOf(File(3)), c.avg);
+    }
+}
+
 TEST_F(TaksCommand, AFileWithoutOpenArraysStillGivesItsOpenFile)
 {
     const std::string path = dir_.Write(
@@ -913,6 +1427,31 @@ TEST_F(TaksSeries, WithoutIncrementsTheCountsStandAndRs2AddsTheOpenFileFirst)
     EXPECT_EQ(File(2).VS[3].z, (std::vector<double>{-1, -1, 60}));
 }
 
+// Files of a series whose reflected slots end in a record cut short: the
+// energy records are the whole ones, the increments are undone on them, and
+// nothing beyond a slot is read.
+TEST_F(TaksSeries, APartialLastRecordIsLeftOutOfEveryFile)
+{
+    SeriesFile a = At("1970-01-01 Thursday 00:16:40", "-1 10 20 100 9 9");
+    SeriesFile b = At("1970-01-01 Thursday 00:33:20", "-1 20 40 200 9");
+    b.open_left = b.open_right = "-1 2 2 20";
+    const std::string p = Write({a, b});
+    const Printed pr = Series(0, p);
+    EXPECT_EQ(pr.out, "Read TALBERN data from series ignore the above warning\n"
+                      "successfully read 2 files\n"
+                      "mean measuring time 1000 seconds per file\n"
+                      "measurement times relative to start time 1970-01-01 Jan 00:00:00\n"
+                      "reversing incrementation\n");
+    EXPECT_EQ(pr.err, "! raw array 0: 2 numbers after the last whole record of 4, ignored\n"
+                      "! raw array 1: 2 numbers after the last whole record of 4, ignored\n"
+                      "! raw array 0: 1 numbers after the last whole record of 4, ignored\n"
+                      "! raw array 1: 1 numbers after the last whole record of 4, ignored\n"
+                      "I/O warning : failed to load external entity \"" +
+                          p + "c2\": No such file or directory\n");
+    ASSERT_EQ(Names(), (std::vector<std::string>{"before", "ser"}));
+    EXPECT_EQ(PointsOf(File(1)), (Points{{{-1, 0.2}}, {{-1, 0.4}}, {{-1, 0.2}}, {{-1, 0.4}}}));
+}
+
 TEST_F(TaksSeries, Refusals)
 {
     const std::string kHead = "Read TALBERN data from series ignore the above warning\n";
@@ -962,8 +1501,8 @@ TEST_F(TaksSeries, Refusals)
         {"short slot 3", with([](SeriesFile* f) { f->open_right = ""; }), kTwo + "inconsistent raw array sizes\n"},
         {"long slot 2", with([](SeriesFile* f) { f->open_left = "-1 1 1 10\n1 1 1 1"; }),
          kTwo + "inconsistent raw array sizes\n"},
-        {"refused content", with([](SeriesFile* f) { f->refl = "1 2"; }),
-         "Read TALBERN data from series !! raw array 0: 2 numbers are not whole records of 4\n"},
+        {"refused content", with([](SeriesFile* f) { f->refl = "1 x"; }),
+         "Read TALBERN data from series !! array text: [x] is not a number\n"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -168,6 +168,36 @@ XY  0
 eof
 "
 
+case_name "rx8 on the same file with its parameter and angle array after the arrays"
+# The layout of the first slots is then not known as they are read: the
+# files are those of the usual order all the same.
+home
+m08
+saved8() {
+  run "rx8 m08.xml
+fsa
+
+
+
+
+
+
+
+"
+}
+saved8
+mkdir usual && mv ./*.a01 usual/
+awk '/<par |xaxis="angle"/ { late = late $0 "\n"; next } /<\/data>/ { printf "%s", late } { print }' m08.xml > late.xml
+mv late.xml m08.xml
+if [ "$(tail -n 2 m08.xml | head -n 1)" == '  <array xaxis="angle">12.5 0 40 0</array>' ]; then t2_pass; else
+  t2_fail "the angle array is not last"; fi
+saved8
+expect_no_err
+for f in usual/*.a01; do
+  if diff <(sed '/^doc saved as /d' "$f") <(sed '/^doc saved as /d' "${f#usual/}"); then t2_pass; else
+    t2_fail "${f#usual/} differs"; fi
+done
+
 # ------------------------------------------------------------ zoml 4.1
 m41() {
   cat > m41.xml <<'XML'
@@ -220,6 +250,28 @@ df"
 expect_contains "0,1 >  "
 expect_contains "  0 m41open              1 det                   ? E (ueV)      cts (sec-1) 
   1 m41                  1 det                   1 E (ueV)      cts (sec-1) "
+
+case_name "rx on a file whose last record was cut short"
+home
+printf '<data format="2007-04-12"><par key="daq_time_step" value="0.5"/><array xaxis="angle">0 0</array>%s%s</data>\n' \
+  '<array xaxis="energy" halfspace="left" chopper_phase="refl">-1 2 2 1 3</array>' \
+  '<array xaxis="energy" halfspace="right" chopper_phase="refl">-1 2 2 1 3</array>' > cut.xml
+run "rx cut.xml
+fsa
+"
+expect_contains "? >  0 >  "
+expect_err_contains "! raw array 0: 2 numbers after the last whole record of 3, ignored
+! raw array 1: 2 numbers after the last whole record of 3, ignored"
+expect_a01 cut.a01 "$(a01_head cut cut.xml 'refl, average over both halfspaces' 'E	ueV')
+z0  det	
+#j  1
+scn 0
+Z   1
+                 0
+XY  1
+                  -1                    2
+eof
+"
 
 # ------------------------------------------------------------ series
 # series PREFIX N INCREMENTAL: files PREFIXc0 .. c(N-1) of two detectors,
@@ -351,6 +403,8 @@ printf '<data format="2007-04-12"><par key="daq_time_step" value="1"/><array xax
   '<array xaxis="energy" halfspace="left" chopper_phase="refl">0 -3 1</array>' > negative.xml
 printf '<data format="2007-04-12"><par key="daq_time_step" value="1"/>%s</data>\n' \
   '<array xaxis="energy" contents="histogram"/>' > conflict.xml
+printf '<!DOCTYPE data [<!ENTITY n "1 2">]>\n<data format="2007-04-12"><par key="daq_time_step" value="1"/></data>\n' \
+  > entity.xml
 mkfifo fifo.xml
 series same 2 1
 sed -i 's/value="0.5"/value="0.25"/' samec1
@@ -388,6 +442,7 @@ rx sizes.xml|inconsistent raw array sizes|
 rx word.xml|!! array text: [1.5kg] is not a number|
 rx negative.xml|!! raw array 0, record 0: count -3 is negative|
 rx conflict.xml|array has conflicting attributes: old axis and new contents|
+rx entity.xml||Data file declares entities in its document type; raw data files have none.
 rs nosuch|ignore the above warning|I/O warning : failed to load external entity "nosuchc0"
 rs same|@twoSEVERE essential parameters are inconsistent|I/O warning : failed to load external entity "samec2"
 rs new|@twoseries / format080303 not yet implemented|I/O warning : failed to load external entity "newc2"
