@@ -20,6 +20,7 @@
 #include "support/capture.h"
 #include "support/disk.h"
 #include "support/files.h"
+#include "support/fixture.h"
 #include "support/input.h"
 #include "support/robust.h"
 #include "support/state.h"
@@ -110,10 +111,8 @@ class Zone {
     std::string old_;
 };
 
-class Taks : public testing::Test {
+class Taks : public support::OnlineFiles {
   protected:
-    void SetUp() override { support::ResetState(); }
-    void TearDown() override { support::ResetState(); }
 
     // Reads xml written as a file into *f: the result, and what was printed.
     struct Read {
@@ -773,7 +772,7 @@ class TaksCommand : public Taks {
     void SetUp() override
     {
         Taks::SetUp();
-        support::Add(support::MakeData({.name = "before", .points = 1}));
+        add(support::MakeData({.name = "before", .points = 1}));
     }
     static Printed Scan(int flag, const std::string& answer)
     {
@@ -783,7 +782,7 @@ class TaksCommand : public Taks {
     {
         return support::Dialogue(answer + "\n", [&] { NTAKS::ReadSeries(flag); });
     }
-    static const COld& File(unsigned k) { return *NOlm::MOM.at(k).D(); }
+    static const COld& File(unsigned k) { return *D(k); }
     // Only the file made in SetUp, and it is selected.
     static void ExpectNothingAdded()
     {
