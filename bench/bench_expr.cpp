@@ -42,12 +42,14 @@ class Quiet {
     Quiet() : saved_(stdout), null_(std::fopen("/dev/null", "w"))
     {
         std::fflush(stdout);
-        if (null_) stdout = null_;
+        if (null_)
+            stdout = null_;
     }
     ~Quiet()
     {
         stdout = saved_;
-        if (null_) std::fclose(null_);
+        if (null_)
+            std::fclose(null_);
     }
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
@@ -59,10 +61,12 @@ class Quiet {
 
 unsigned count_differ(const std::vector<double>& a, const std::vector<double>& b)
 {
-    if (a.size() != b.size()) return static_cast<unsigned>(std::max(a.size(), b.size()));
+    if (a.size() != b.size())
+        return static_cast<unsigned>(std::max(a.size(), b.size()));
     unsigned differ = 0;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) ++differ;
+        if (a[i] != b[i])
+            ++differ;
     return differ;
 }
 
@@ -72,7 +76,7 @@ int main()
 {
     constexpr unsigned n = 10000000;
     constexpr int rounds = 5;
-    NOlm::KeepFreedMemory();  // as the program does at start-up
+    NOlm::KeepFreedMemory(); // as the program does at start-up
     NFunctions::Register();
     const unsigned threads = NParallel::Threads();
 
@@ -86,7 +90,8 @@ int main()
 
     const char* expr = "y*2+sin(x)/(x+1)";
     CTree T;
-    if (user_xaxparse(expr, &T)) return 1;
+    if (user_xaxparse(expr, &T))
+        return 1;
 
     // The compiled loop.
     std::vector<double> loop_out(n);
@@ -109,7 +114,8 @@ int main()
         double t = 1e300;
         for (int r = 0; r < rounds; ++r) {
             const auto t0 = Clock::now();
-            if (T.tree_vals(vals, &d, 0, 0, n)) return -1.0;
+            if (T.tree_vals(vals, &d, 0, 0, n))
+                return -1.0;
             t = std::min(t, seconds_since(t0));
         }
         return t;
@@ -117,7 +123,8 @@ int main()
     std::vector<double> one_out, tree_out;
     const double t_tree1 = tree(1, &one_out);
     const double t_tree = tree(threads, &tree_out);
-    if (t_tree1 < 0 || t_tree < 0) return 1;
+    if (t_tree1 < 0 || t_tree < 0)
+        return 1;
     std::printf("points %u, values that differ %u\n", n, count_differ(tree_out, loop_out));
     std::printf("%u threads against one: values that differ %u\n", threads, count_differ(tree_out, one_out));
 
@@ -132,21 +139,25 @@ int main()
         for (int r = 0; r < rounds; ++r) {
             NOlm::FSel = CList("0", CLimits(1));
             NRead::halfline = expr;
-            if (NOlm::MOM.size() > 1) NOlm::MOM.pop_back();
+            if (NOlm::MOM.size() > 1)
+                NOlm::MOM.pop_back();
             Quiet quiet;
             const auto t0 = Clock::now();
             NOperate::Pointwise("y");
             t = std::min(t, seconds_since(t0));
         }
-        if (NOlm::MOM.size() != 2) return -1.0;
+        if (NOlm::MOM.size() != 2)
+            return -1.0;
         *vals = NOlm::MOM[1].D()->VS[0].y;
         return t;
     };
     std::vector<double> oy_one, oy_out;
     const double t_oy1 = oy(1, &oy_one);
     const double t_oy = oy(threads, &oy_out);
-    if (t_oy1 < 0 || t_oy < 0) return 1;
-    if (NOlm::MOM.size() > 1) NOlm::MOM.pop_back();
+    if (t_oy1 < 0 || t_oy < 0)
+        return 1;
+    if (NOlm::MOM.size() > 1)
+        NOlm::MOM.pop_back();
 
     // oy as a user runs it, the files it adds kept: each round's copy is in
     // memory that is new to the process. The memory is given back to the
@@ -171,10 +182,10 @@ int main()
     std::printf("oy: values that differ %u\n", count_differ(oy_out, loop_out));
     std::printf("oy, %u threads against one: values that differ %u\n", threads, count_differ(oy_out, oy_one));
     std::printf("times: loop %.4f s, tree %.4f s (%u threads), %.4f s (one), oy %.4f s (%u threads), "
-           "%.4f s (one)\n",
-           t_loop, t_tree, threads, t_tree1, t_oy, threads, t_oy1);
+                "%.4f s (one)\n",
+                t_loop, t_tree, threads, t_tree1, t_oy, threads, t_oy1);
     std::printf("times: oy keeping its files (new memory) %.4f s (%u threads), %.4f s (one)\n", t_kept,
-           threads, t_kept1);
+                threads, t_kept1);
     std::printf("oy one-thread ratio %.2f\n", t_oy1 / t_loop);
     std::printf("oy ratio %.2f\n", t_oy / t_loop);
     std::printf("one-thread ratio %.2f\n", t_tree1 / t_loop);

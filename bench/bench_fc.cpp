@@ -87,7 +87,7 @@ bool fftw_one_plan(Scans& buf)
 }
 
 struct Case {
-    double fc = -1;      // _fc
+    double fc = -1;       // _fc
     double per_scan = -1; // FFTW, a plan made per scan
     double one_plan = -1; // FFTW, one plan (-1: not measured)
     unsigned differ = 0;  // values of _fc that differ from FFTW's
@@ -143,16 +143,17 @@ int main()
     if (big.fc < 0)
         return 1;
     const double big_ratio = big.fc / big.per_scan;
-    std::printf("1 scan of 2^20 points: _fc %.4f s, FFTW %.4f s, ratio %.2f; values that differ from FFTW's %u\n",
-           big.fc, big.per_scan, big_ratio, big.differ);
+    std::printf(
+        "1 scan of 2^20 points: _fc %.4f s, FFTW %.4f s, ratio %.2f; values that differ from FFTW's %u\n",
+        big.fc, big.per_scan, big_ratio, big.differ);
 
     const Case many = measure(make_scans(100, 10000), true);
     if (many.fc < 0)
         return 1;
     const double many_ratio = many.fc / many.per_scan;
     std::printf("100 scans of 10^4 points: _fc %.4f s, FFTW planned per scan %.4f s, ratio %.2f; "
-           "FFTW one plan %.4f s, ratio %.2f; values that differ from FFTW's %u\n",
-           many.fc, many.per_scan, many_ratio, many.one_plan, many.fc / many.one_plan, many.differ);
+                "FFTW one plan %.4f s, ratio %.2f; values that differ from FFTW's %u\n",
+                many.fc, many.per_scan, many_ratio, many.one_plan, many.fc / many.one_plan, many.differ);
     std::printf("threads %u\n", NParallel::Threads());
     std::printf("ratio %.2f\n", std::max(big_ratio, many_ratio));
     return 0;

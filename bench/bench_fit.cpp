@@ -51,10 +51,7 @@ using Clock = std::chrono::steady_clock;
 // Rounds of each measurement; the best time counts.
 constexpr int kRounds = 3;
 
-double Seconds(Clock::time_point t0)
-{
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // The model, compiled: p0 + p1 / (1 + ((x - p2) / p3)^2).
 struct Scan {
@@ -115,8 +112,7 @@ std::string ReadFile(const char* path)
 }
 
 // The scans for the peer, in the layout described at the top.
-bool WriteData(const char* path, const std::vector<double>& x,
-               const std::vector<std::vector<double>>& ys)
+bool WriteData(const char* path, const std::vector<double>& x, const std::vector<std::vector<double>>& ys)
 {
     FILE* f = std::fopen(path, "wb");
     if (!f) {
@@ -299,13 +295,12 @@ int main(int argc, char** argv)
     }
     std::printf("scans %u of %u points, result lines %u\n", nscan, npts, lines);
     std::printf("evaluations: program %ld, gsl %ld\n", prog_nfev, gsl_nfev);
-    std::printf("sums of squares: largest relative difference %.3g, scans beyond 1e-6: %u\n",
-                worst, differ);
+    std::printf("sums of squares: largest relative difference %.3g, scans beyond 1e-6: %u\n", worst, differ);
     std::printf("sum of the sums of squares %.6g\n", total);
     std::printf("%u threads against one: values that differ %u, output %s\n", threads, sets_differ,
                 one.out == many.out ? "the same" : "differs");
-    std::printf("times: program %.4f s (%u threads), one thread %.4f s, gsl %.4f s\n", t_prog,
-                threads, one.t, t_gsl);
+    std::printf("times: program %.4f s (%u threads), one thread %.4f s, gsl %.4f s\n", t_prog, threads, one.t,
+                t_gsl);
     std::printf("one-thread ratio %.2f\n", one.t / t_gsl);
     std::printf("ratio %.2f\n", t_prog / t_gsl);
     return differ == 0 && lines == nscan && sets_differ == 0 && one.out == many.out ? 0 : 1;

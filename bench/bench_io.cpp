@@ -60,7 +60,7 @@ double Checksum(const std::vector<double>& v)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -253,7 +253,8 @@ int main(int argc, char** argv)
     std::printf("read   fscanf loop        %8.1f MB/s\n", mb / tScanf);
     std::printf("read   from_chars loop    %8.1f MB/s%s\n", mb / tFromChars,
                 sumFromChars == sumScanf ? "" : "  (values differ!)");
-    std::printf("read   NNumRead::ReadDoubles %5.1f MB/s%s\n", mb / tReadDoubles, sameAll ? "" : "  (values differ!)");
+    std::printf("read   NNumRead::ReadDoubles %5.1f MB/s%s\n", mb / tReadDoubles,
+                sameAll ? "" : "  (values differ!)");
     std::printf("ratio %.2g\n", tFromChars / tLoad);
     return same && sameAll ? 0 : 1;
 }

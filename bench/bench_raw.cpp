@@ -68,18 +68,18 @@ void WriteArray(FILE* f, const char* half, unsigned records, unsigned seed)
             const unsigned v = (r >> 16) % 100;
             std::fprintf(f, " %u", v < 90 ? v % 12 : v * 7);
         }
-        std::fprintf(f, " %u\n", 150000 + 13 * (i % 7));  // about 3 s in ticks of 2e-5 s
+        std::fprintf(f, " %u\n", 150000 + 13 * (i % 7)); // about 3 s in ticks of 2e-5 s
     }
     std::fprintf(f, "</array>\n");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     const unsigned records = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000u;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
-    NOlm::KeepFreedMemory();  // as the program does at start-up
+    NOlm::KeepFreedMemory(); // as the program does at start-up
 
     char tmpl[] = "/tmp/bench_raw.XXXXXX";
     if (!mkdtemp(tmpl)) {

@@ -75,7 +75,7 @@ double RunKm(int fd, int steps)
     return best;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

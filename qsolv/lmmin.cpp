@@ -17,8 +17,8 @@ inline double sq(double v) { return v * v; }
 
 // Evaluates at x into target, counts it and tells the printout; true when
 // the client asked to stop (*info negative).
-bool evaluate_at(double* x, int m, int n, double* target, void* data, int iflag, int iter,
-                 int* info, int* nfev, lm_evaluate_ftype evaluate, lm_print_ftype printout)
+bool evaluate_at(double* x, int m, int n, double* target, void* data, int iflag, int iter, int* info,
+                 int* nfev, lm_evaluate_ftype evaluate, lm_print_ftype printout)
 {
     *info = 0;
     evaluate(x, m, target, data, info);
@@ -31,9 +31,8 @@ bool evaluate_at(double* x, int m, int n, double* target, void* data, int iflag,
 } // namespace
 
 const char* lm_shortmsg[11] = {
-    "invalid input", "success (f)", "success (p)", "success (f,p)",
-    "degenerate",    "call limit",  "failed (f)",  "failed (p)",
-    "failed (o)",    "no memory",   "user break",
+    "invalid input", "success (f)", "success (p)", "success (f,p)", "degenerate", "call limit",
+    "failed (f)",    "failed (p)",  "failed (o)",  "no memory",     "user break",
 };
 
 const char* lm_infmsg[11] = {
@@ -60,8 +59,8 @@ void lm_initialize_control(lm_control_block* control)
     control->gtol = 1e-14;
 }
 
-void lm_minimize(int m_dat, int n_par, double* par, lm_evaluate_ftype evaluate,
-                 lm_print_ftype printout, void* data, lm_control_block* control)
+void lm_minimize(int m_dat, int n_par, double* par, lm_evaluate_ftype evaluate, lm_print_ftype printout,
+                 void* data, lm_control_block* control)
 {
     // Work arrays, zeroed; at least one element each, so that a count of 0
     // (or a negative one, refused by the input check) is no lack of memory.
@@ -106,10 +105,9 @@ void lm_minimize(int m_dat, int n_par, double* par, lm_evaluate_ftype evaluate,
     if (maxfev < INT_MIN)
         maxfev = INT_MIN;
 
-    lm_lmdif(m_dat, n_par, par, fvec, control->ftol, control->xtol, control->gtol,
-             static_cast<int>(maxfev), control->epsilon, diag, 1, control->stepbound,
-             &control->info, &control->nfev, fjac, ipvt, qtf, wa1, wa2, wa3, wa4, evaluate,
-             printout, data);
+    lm_lmdif(m_dat, n_par, par, fvec, control->ftol, control->xtol, control->gtol, static_cast<int>(maxfev),
+             control->epsilon, diag, 1, control->stepbound, &control->info, &control->nfev, fjac, ipvt, qtf,
+             wa1, wa2, wa3, wa4, evaluate, printout, data);
 
     if (control->info == 0 && control->nfev == 0) {
         // Refused input: no residual was ever computed.
@@ -126,11 +124,10 @@ void lm_minimize(int m_dat, int n_par, double* par, lm_evaluate_ftype evaluate,
         std::free(p);
 }
 
-void lm_lmdif(int m, int n, double* x, double* fvec, double ftol, double xtol, double gtol,
-              int maxfev, double epsfcn, double* diag, int mode, double factor, int* info,
-              int* nfev, double* fjac, int* ipvt, double* qtf, double* wa1, double* wa2,
-              double* wa3, double* wa4, lm_evaluate_ftype evaluate, lm_print_ftype printout,
-              void* data)
+void lm_lmdif(int m, int n, double* x, double* fvec, double ftol, double xtol, double gtol, int maxfev,
+              double epsfcn, double* diag, int mode, double factor, int* info, int* nfev, double* fjac,
+              int* ipvt, double* qtf, double* wa1, double* wa2, double* wa3, double* wa4,
+              lm_evaluate_ftype evaluate, lm_print_ftype printout, void* data)
 {
     static const double p1 = 0.1;
     static const double p5 = 0.5;
@@ -323,8 +320,8 @@ void lm_lmdif(int m, int n, double* x, double* fvec, double ftol, double xtol, d
     }
 }
 
-void lm_lmpar(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double delta,
-              double* par, double* x, double* sdiag, double* wa1, double* wa2)
+void lm_lmpar(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double delta, double* par,
+              double* x, double* sdiag, double* wa1, double* wa2)
 {
     static const double p1 = 0.1;
     static const double p001 = 0.001;
@@ -434,8 +431,7 @@ void lm_lmpar(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, d
     }
 }
 
-void lm_qrfac(int m, int n, double* a, int pivot, int* ipvt, double* rdiag, double* acnorm,
-              double* wa)
+void lm_qrfac(int m, int n, double* a, int pivot, int* ipvt, double* rdiag, double* acnorm, double* wa)
 {
     static const double p05 = 0.05;
 
@@ -508,8 +504,8 @@ void lm_qrfac(int m, int n, double* a, int pivot, int* ipvt, double* rdiag, doub
     }
 }
 
-void lm_qrsolv(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double* x,
-               double* sdiag, double* wa)
+void lm_qrsolv(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double* x, double* sdiag,
+               double* wa)
 {
     static const double p5 = 0.5;
     static const double p25 = 0.25;

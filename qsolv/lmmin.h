@@ -44,8 +44,8 @@ struct lm_control_block {
 typedef void (*lm_evaluate_ftype)(double* par, int m_dat, double* fvec, void* data, int* info);
 // Told about every evaluation (iflag 0 the starting point, 1 a Jacobian
 // column, 2 a trial point) and about the end of the run (iflag -1).
-typedef void (*lm_print_ftype)(int n_par, double* par, int m_dat, double* fvec, void* data,
-                               int iflag, int iter, int nfev);
+typedef void (*lm_print_ftype)(int n_par, double* par, int m_dat, double* fvec, void* data, int iflag,
+                               int iter, int nfev);
 
 // Status texts indexed by info:
 //    0 "invalid input"  1 "success (f)"  2 "success (p)"  3 "success (f,p)"
@@ -66,21 +66,19 @@ void lm_initialize_control(lm_control_block* control);
 // tolerance, maxcall or stepbound not positive) evaluates nothing and leaves
 // fnorm 0 without reading residuals or calling the printout; code 9 (no
 // memory) evaluates nothing and leaves fnorm and nfev as they were.
-void lm_minimize(int m_dat, int n_par, double* par, lm_evaluate_ftype evaluate,
-                 lm_print_ftype printout, void* data, lm_control_block* control);
+void lm_minimize(int m_dat, int n_par, double* par, lm_evaluate_ftype evaluate, lm_print_ftype printout,
+                 void* data, lm_control_block* control);
 
 // The routines lm_minimize is built from; fjac and r have the leading
 // dimension m (ldr).
-void lm_lmdif(int m, int n, double* x, double* fvec, double ftol, double xtol, double gtol,
-              int maxfev, double epsfcn, double* diag, int mode, double factor, int* info,
-              int* nfev, double* fjac, int* ipvt, double* qtf, double* wa1, double* wa2,
-              double* wa3, double* wa4, lm_evaluate_ftype evaluate, lm_print_ftype printout,
-              void* data);
-void lm_lmpar(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double delta,
-              double* par, double* x, double* sdiag, double* wa1, double* wa2);
-void lm_qrfac(int m, int n, double* a, int pivot, int* ipvt, double* rdiag, double* acnorm,
-              double* wa);
-void lm_qrsolv(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double* x,
-               double* sdiag, double* wa);
+void lm_lmdif(int m, int n, double* x, double* fvec, double ftol, double xtol, double gtol, int maxfev,
+              double epsfcn, double* diag, int mode, double factor, int* info, int* nfev, double* fjac,
+              int* ipvt, double* qtf, double* wa1, double* wa2, double* wa3, double* wa4,
+              lm_evaluate_ftype evaluate, lm_print_ftype printout, void* data);
+void lm_lmpar(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double delta, double* par,
+              double* x, double* sdiag, double* wa1, double* wa2);
+void lm_qrfac(int m, int n, double* a, int pivot, int* ipvt, double* rdiag, double* acnorm, double* wa);
+void lm_qrsolv(int n, double* r, int ldr, int* ipvt, double* diag, double* qtb, double* x, double* sdiag,
+               double* wa);
 // Euclidean norm of x[0 .. n-1], without overflow or underflow on the way.
 double lm_enorm(int n, const double* x);

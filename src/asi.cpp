@@ -22,8 +22,7 @@ const char* const bask_helptext = "a boolean value (y or n)";
 
 CConstraints::CConstraints(CheckFn check_in, const void* args_in, const std::string& text_in)
     : check(check_in), args(args_in), text(text_in)
-{
-}
+{}
 
 std::ostream& operator<<(std::ostream& os, const CConstraints& c)
 {
@@ -37,10 +36,7 @@ std::string read_answer(const std::string& prompt, int flags)
     return (flags & kAskWord) ? NRead::readwd(prompt) : NRead::readln(prompt);
 }
 
-void print_no_default()
-{
-    std::printf("no default available\n");
-}
+void print_no_default() { std::printf("no default available\n"); }
 
 void print_help(const std::string& helptext, const std::string* deftext)
 {
@@ -177,7 +173,10 @@ int iask_lim(const std::string& quest, int flags, int def, const CLimits& lim)
     const VConstraints VC{CConstraints(iask_lim_check, &lim, "value must be within limits " + lim.str())};
     return myask<int>(quest, flags, def, iask_helptext, iask_decode, nullptr, &VC);
 }
-int iask_lim(const std::string& quest, int def, const CLimits& lim) { return iask_lim(quest, kAskDefault, def, lim); }
+int iask_lim(const std::string& quest, int def, const CLimits& lim)
+{
+    return iask_lim(quest, kAskDefault, def, lim);
+}
 int iask_lim(const std::string& quest, const CLimits& lim) { return iask_lim(quest, kAskNoDefault, 0, lim); }
 
 double dask(const std::string& quest, int flags, double def)
@@ -192,8 +191,14 @@ double dask_rge(const std::string& quest, int flags, double def, const CRange& r
     const VConstraints VC{CConstraints(dask_lim_check, &rge, "value must be in range " + rge.str())};
     return myask<double>(quest, flags, def, dask_helptext, dask_decode, nullptr, &VC);
 }
-double dask_rge(const std::string& quest, double def, const CRange& rge) { return dask_rge(quest, kAskDefault, def, rge); }
-double dask_rge(const std::string& quest, const CRange& rge) { return dask_rge(quest, kAskNoDefault, 0., rge); }
+double dask_rge(const std::string& quest, double def, const CRange& rge)
+{
+    return dask_rge(quest, kAskDefault, def, rge);
+}
+double dask_rge(const std::string& quest, const CRange& rge)
+{
+    return dask_rge(quest, kAskNoDefault, 0., rge);
+}
 
 std::string sask(const std::string& quest, int flags, const std::string& def)
 {

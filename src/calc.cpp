@@ -18,7 +18,8 @@ void evaluate(const std::string& text)
     if (!parse_expression(text, &calc_tree))
         return;
     double v;
-    if (calc_tree.tree_val(&v, nullptr, NoIndex, NoIndex, NoIndex) == 0) std::printf("%.12g\n", v);
+    if (calc_tree.tree_val(&v, nullptr, NoIndex, NoIndex, NoIndex) == 0)
+        std::printf("%.12g\n", v);
 }
 
 } // namespace
@@ -31,7 +32,8 @@ void NCalc::Calculator()
     }
     for (;;) {
         std::string a = sask("calc> ");
-        if (!a.empty() && a[0] == 'q') return;
+        if (!a.empty() && a[0] == 'q')
+            return;
         if (!a.empty() && (a[0] == 'h' || a[0] == '?')) {
             std::printf("enter valid arithmetic expression, or q to quit\n");
             continue;

@@ -97,7 +97,7 @@ void run_shell(const std::string&)
     // What the program printed so far must come before the shell's output.
     std::fflush(stdout);
     const int status = mystd::run_shell(sh_cmd);
-    (void)status;  // the command's own exit status is not the program's concern
+    (void)status; // the command's own exit status is not the program's concern
 }
 
 // "qui", "quit"
@@ -107,38 +107,36 @@ void quit_run(const std::string&) { NCommands::Quit(); }
 // The rows, group by group, each help text beside its group's rows. A row
 // whose handler is null stands for a command that is not built yet.
 
-const char* const kHelpH =
-    "Commands by initial letter:\n"
-    "  a    add to plot\n"
-    "  c    curves and fits\n"
-    "  d    directory of online files\n"
-    "  e    edit coordinate names and more\n"
-    "  g    graphics setup\n"
-    "  f    file operations\n"
-    "  m    manipulations (reorganisation of data)\n"
-    "  o    operations (arithmetic operations on data)\n"
-    "  p    plot\n"
-    "  r    TAKS\n"
-    "  t    timing\n"
-    "  x    execute shell command\n"
-    "  .    evaluate expression(s)\n"
-    "  _    special / temporary commands\n";
+const char* const kHelpH = "Commands by initial letter:\n"
+                           "  a    add to plot\n"
+                           "  c    curves and fits\n"
+                           "  d    directory of online files\n"
+                           "  e    edit coordinate names and more\n"
+                           "  g    graphics setup\n"
+                           "  f    file operations\n"
+                           "  m    manipulations (reorganisation of data)\n"
+                           "  o    operations (arithmetic operations on data)\n"
+                           "  p    plot\n"
+                           "  r    TAKS\n"
+                           "  t    timing\n"
+                           "  x    execute shell command\n"
+                           "  .    evaluate expression(s)\n"
+                           "  _    special / temporary commands\n";
 
-const char* const kHelpC =
-    "Curves:\n"
-    "  cc   create\n"
-    "  cf   fit\n"
-    "  ci   extract parameter\n"
-    "  cp   print parameters\n"
-    "  cx   toggle fixed (also: cx+ cx-)\n"
-    "  cyli weight y lin\n"
-    "  cylg weight y log\n"
-    "Control fitting machinery:\n"
-    "  csf  set gradient step factor\n"
-    "  cse  set sqrt of differentiation step\n"
-    "  csc  set number of calls\n"
-    "  csp  set print frequency\n"
-    "  csm  set fit metric\n";
+const char* const kHelpC = "Curves:\n"
+                           "  cc   create\n"
+                           "  cf   fit\n"
+                           "  ci   extract parameter\n"
+                           "  cp   print parameters\n"
+                           "  cx   toggle fixed (also: cx+ cx-)\n"
+                           "  cyli weight y lin\n"
+                           "  cylg weight y log\n"
+                           "Control fitting machinery:\n"
+                           "  csf  set gradient step factor\n"
+                           "  cse  set sqrt of differentiation step\n"
+                           "  csc  set number of calls\n"
+                           "  csp  set print frequency\n"
+                           "  csm  set fit metric\n";
 
 // Help, and group c: curves and fits. The c rows call members of the one
 // fit object made at start-up, as does the op family below.
@@ -156,14 +154,13 @@ const Command kCurves[] = {
     Family("cs", 2, fit_rest<&CFitting::SetSetup>),
 };
 
-const char* const kHelpD =
-    "Show directory:\n"
-    "  df   on-line files\n"
-    "  dz   z-values\n"
-    "  dp   x|y-values\n"
-    "  dy   y-values\n"
-    "  dn   numeric parameters\n"
-    "  dc   coordinate names and units\n";
+const char* const kHelpD = "Show directory:\n"
+                           "  df   on-line files\n"
+                           "  dz   z-values\n"
+                           "  dp   x|y-values\n"
+                           "  dy   y-values\n"
+                           "  dn   numeric parameters\n"
+                           "  dc   coordinate names and units\n";
 
 const Command kDirectory[] = {
     Help("d", kHelpD),
@@ -175,11 +172,10 @@ const Command kDirectory[] = {
     Exact("dc", call<NEdif::DirCoord>),
 };
 
-const char* const kHelpE =
-    "Edit text parameters:\n"
-    "  en   numeric parameters\n"
-    "  ecx  x coordinate name and unit (similarly ecy, ecz0, ..)\n"
-    "  ed   documentation lines\n";
+const char* const kHelpE = "Edit text parameters:\n"
+                           "  en   numeric parameters\n"
+                           "  ecx  x coordinate name and unit (similarly ecy, ecz0, ..)\n"
+                           "  ed   documentation lines\n";
 
 const Command kEdit[] = {
     Help("e", kHelpE),
@@ -188,21 +184,20 @@ const Command kEdit[] = {
     Exact("ed", call<NEdif::EditDoc>),
 };
 
-const char* const kHelpF =
-    "File operations:\n"
-    "  fl   load from disk\n"
-    "  fs   save to disk\n"
-    "  fsa  save to disk (old a01 format)\n"
-    "  fe1  export (scan -> tab-separated line)\n"
-    "  fe2  export (as tab)\n"
-    "  fc   copy\n"
-    "  fdel delete\n"
-    "  fm   make\n"
-    "  fr   read in\n"
-    "  ft   read tab\n"
-    "  ftt  read multi block tab (blocks begin with z line, end with empty line)\n"
-    "  fts  read tab from script\n"
-    "  ftts read multi block tab from script\n";
+const char* const kHelpF = "File operations:\n"
+                           "  fl   load from disk\n"
+                           "  fs   save to disk\n"
+                           "  fsa  save to disk (old a01 format)\n"
+                           "  fe1  export (scan -> tab-separated line)\n"
+                           "  fe2  export (as tab)\n"
+                           "  fc   copy\n"
+                           "  fdel delete\n"
+                           "  fm   make\n"
+                           "  fr   read in\n"
+                           "  ft   read tab\n"
+                           "  ftt  read multi block tab (blocks begin with z line, end with empty line)\n"
+                           "  fts  read tab from script\n"
+                           "  ftts read multi block tab from script\n";
 
 const Command kFiles[] = {
     Help("f", kHelpF),
@@ -215,23 +210,22 @@ const Command kFiles[] = {
     Exact("fdel", call<NOlm::OlfDel>),
     Exact("fm", call<NEdif::MakeGrid>),
     Exact("fr", call<NEdif::ReadIn>),
-    Exact("ft", call<NEdif::ReadTab, false, false>),   // multiblock, fromscript
+    Exact("ft", call<NEdif::ReadTab, false, false>), // multiblock, fromscript
     Exact("ftt", call<NEdif::ReadTab, true, false>),
     Exact("fts", call<NEdif::ReadTab, false, true>),
     Exact("ftts", call<NEdif::ReadTab, true, true>),
 };
 
-const char* const kHelpG =
-    "Graphic commands:\n"
-    "  gx   set x range\n"
-    "  gy   set y range\n"
-    "  ga, gxa, gya auto-ranges\n"
-    "  gs   set auxiliary parameters\n"
-    "  gf   plot to .ps file\n"
-    "  gd   dialog (within gnuplot)\n"
-    "  p    plot\n"
-    "  pp   plot with new autoranges\n"
-    "  a    add to plot\n";
+const char* const kHelpG = "Graphic commands:\n"
+                           "  gx   set x range\n"
+                           "  gy   set y range\n"
+                           "  ga, gxa, gya auto-ranges\n"
+                           "  gs   set auxiliary parameters\n"
+                           "  gf   plot to .ps file\n"
+                           "  gd   dialog (within gnuplot)\n"
+                           "  p    plot\n"
+                           "  pp   plot with new autoranges\n"
+                           "  a    add to plot\n";
 
 // Group g: graphics, and the plot words.
 const Command kGraphics[] = {
@@ -244,40 +238,39 @@ const Command kGraphics[] = {
     Exact("gs", call<NPlot::Multiask>),
     Exact("gf", call<NPlot::Save>),
     Exact("gd", call<NPlot::Dialog>),
-    Exact("p", call<NEdif::Plot, false>),   // add
+    Exact("p", call<NEdif::Plot, false>), // add
     Exact("pp", plot_auto),
     Exact("a", call<NEdif::Plot, true>),
 };
 
-const char* const kHelpM =
-    "Manipulations on the data structure:\n"
-    "  md   generic delete\n"
-    "  mr   generic retain\n"
-    "  mpd  points: delete\n"
-    "  mpdb         delete unless in block\n"
-    "  mpa          average\n"
-    "  mpb          break into scans\n"
-    "  mpo          sort\n"
-    "  mpq          average when x equal\n"
-    "  mpgw         group y2 according to y0, weighted with y1\n"
-    "  msd  scans:  delete\n"
-    "  msa          average (msz preferred)\n"
-    "  msg          simplify -> grid\n"
-    "  msb          break into files\n"
-    "  ms*          spawn scans\n"
-    "  msx          z_max <-> x\n"
-    "  msz          z manipulation\n"
-    "  mso          sort\n"
-    "  msoz         sort by z-values\n"
-    "  mzx          exchange / rotate z coordinates\n"
-    "  mz-          delete z coordinate\n"
-    "  mfj  files:  merge (\"join\")\n"
-    "  mfjp files:  merge pointwise\n"
-    "  mhm  histogram make\n";
+const char* const kHelpM = "Manipulations on the data structure:\n"
+                           "  md   generic delete\n"
+                           "  mr   generic retain\n"
+                           "  mpd  points: delete\n"
+                           "  mpdb         delete unless in block\n"
+                           "  mpa          average\n"
+                           "  mpb          break into scans\n"
+                           "  mpo          sort\n"
+                           "  mpq          average when x equal\n"
+                           "  mpgw         group y2 according to y0, weighted with y1\n"
+                           "  msd  scans:  delete\n"
+                           "  msa          average (msz preferred)\n"
+                           "  msg          simplify -> grid\n"
+                           "  msb          break into files\n"
+                           "  ms*          spawn scans\n"
+                           "  msx          z_max <-> x\n"
+                           "  msz          z manipulation\n"
+                           "  mso          sort\n"
+                           "  msoz         sort by z-values\n"
+                           "  mzx          exchange / rotate z coordinates\n"
+                           "  mz-          delete z coordinate\n"
+                           "  mfj  files:  merge (\"join\")\n"
+                           "  mfjp files:  merge pointwise\n"
+                           "  mhm  histogram make\n";
 
 const Command kManipulations[] = {
     Help("m", kHelpM),
-    Exact("md", call<NOperate::Select, true>),    // askdelete
+    Exact("md", call<NOperate::Select, true>), // askdelete
     Exact("mr", call<NOperate::Select, false>),
     Exact("mpd", call<NManip::PtsDelete>),
     Exact("mpdb", call<NManip::PtsRetainEqui>),
@@ -302,31 +295,30 @@ const Command kManipulations[] = {
     Exact("mhm", call<NManip::HistoMake>),
 };
 
-const char* const kHelpO =
-    "Operate:\n"
-    "  ox       on x\n"
-    "  oy       on y\n"
-    "  oz0,...  on z0,...\n"
-    "  oz+,...  add new z value\n"
-    "  op0,...  on p0,... (fit parameters)\n"
-    "  of       functional operation\n"
-    "  oi       integral operation through expression\n"
-    "  oixy     choose two columns, save them as x and y\n"
-    "  oio      integral operation through menu\n"
-    "  oevv     calculate eigenvalues and eigenvectors\n"
-    "  occ      calculate correlations (y vs y')\n"
-    "  ocd      differentiate correlations\n"
-    "  oad      average differences excluding values <0\n";
+const char* const kHelpO = "Operate:\n"
+                           "  ox       on x\n"
+                           "  oy       on y\n"
+                           "  oz0,...  on z0,...\n"
+                           "  oz+,...  add new z value\n"
+                           "  op0,...  on p0,... (fit parameters)\n"
+                           "  of       functional operation\n"
+                           "  oi       integral operation through expression\n"
+                           "  oixy     choose two columns, save them as x and y\n"
+                           "  oio      integral operation through menu\n"
+                           "  oevv     calculate eigenvalues and eigenvectors\n"
+                           "  occ      calculate correlations (y vs y')\n"
+                           "  ocd      differentiate correlations\n"
+                           "  oad      average differences excluding values <0\n";
 
 // Group o: operations. "oz+" comes before the oz family that would take it.
 const Command kOperations[] = {
     Help("o", kHelpO),
     Exact("oz+", call<NOperate::NewZ>),
-    Family("ox", 1, NOperate::Pointwise),   // llabel: the word without "o"
+    Family("ox", 1, NOperate::Pointwise), // llabel: the word without "o"
     Family("oy", 1, NOperate::Pointwise),
     Family("oz", 1, NOperate::Pointwise),
     Family("op", 1, fit_rest<&CFitting::OprPar>),
-    Family("of", 1, NFunctional::Opr),   // cmd: the word without "o"
+    Family("of", 1, NFunctional::Opr), // cmd: the word without "o"
     Exact("oi", call<NOperate::Integral>),
     Exact("oixy", call<NOperate::IntXY>),
     Exact("oio", call<NIntOld::Opr>),
@@ -340,31 +332,29 @@ const Command kTiming[] = {
     Exact("t", show_time),
 };
 
-const char* const kHelpR =
-    "read TAKS data (rold for old/internal formats):\n"
-    "  rx   load energy spectra\n"
-    "  rx2  load also spectra for open state\n"
-    "  rx4  load also chopper histograms\n"
-    "  rx8  load spectra for two directions separately\n"
-    "  rxd  load only spectra for two directions\n"
-    "  rs   load series of energy spectra\n"
-    "  rs2  load also spectra for open state\n";
-const char* const kHelpRold =
-    "read old/internal TAKS data files:\n"
-    "  rdc  load dopp, chop from stream\n"
-    "  pzo  analyse dopp\n"
-    "  rca  analyse chop\n"
-    "  rs   load from stream\n"
-    "  ra0  load from acquire v0\n"
-    "  ra0t load from acquire v0, two directions separately\n"
-    "  ra0d load from acquire v0, difference between two files\n"
-    "  rc0  load chopper histogram from acquire v0\n"
-    "  rc0d load chopper histogram difference\n"
-    "  rx!  old load from xml v0\n"
-    "  rx!t old load from xml v0, two directions separately\n"
-    "  rx0  load from xml v0\n"
-    "  rx0t load from xml v0, two directions separately\n"
-    "  rh   load from Halvorst histogram\n";
+const char* const kHelpR = "read TAKS data (rold for old/internal formats):\n"
+                           "  rx   load energy spectra\n"
+                           "  rx2  load also spectra for open state\n"
+                           "  rx4  load also chopper histograms\n"
+                           "  rx8  load spectra for two directions separately\n"
+                           "  rxd  load only spectra for two directions\n"
+                           "  rs   load series of energy spectra\n"
+                           "  rs2  load also spectra for open state\n";
+const char* const kHelpRold = "read old/internal TAKS data files:\n"
+                              "  rdc  load dopp, chop from stream\n"
+                              "  pzo  analyse dopp\n"
+                              "  rca  analyse chop\n"
+                              "  rs   load from stream\n"
+                              "  ra0  load from acquire v0\n"
+                              "  ra0t load from acquire v0, two directions separately\n"
+                              "  ra0d load from acquire v0, difference between two files\n"
+                              "  rc0  load chopper histogram from acquire v0\n"
+                              "  rc0d load chopper histogram difference\n"
+                              "  rx!  old load from xml v0\n"
+                              "  rx!t old load from xml v0, two directions separately\n"
+                              "  rx0  load from xml v0\n"
+                              "  rx0t load from xml v0, two directions separately\n"
+                              "  rh   load from Halvorst histogram\n";
 
 // Group r: raw instrument data.
 const Command kRaw[] = {
@@ -392,11 +382,10 @@ const Command kRaw[] = {
     Exact("rh", call<NR_Temp::ReadHisto>),
 };
 
-const char* const kHelpUnderscore =
-    "Special programs\n"
-    "_fc   cosine Fourier transform\n"
-    "_ps   power spectrum\n"
-    "_km   kirrand-moverlin\n";
+const char* const kHelpUnderscore = "Special programs\n"
+                                    "_fc   cosine Fourier transform\n"
+                                    "_ps   power spectrum\n"
+                                    "_km   kirrand-moverlin\n";
 
 // Shell, expressions and special programs.
 const Command kSpecial[] = {
@@ -449,7 +438,7 @@ void Select(const std::string& cmd)
     NOlm::FSel = FSelIn;
 }
 
-}  // namespace
+} // namespace
 
 namespace NCommands {
 
@@ -524,4 +513,4 @@ void Quit()
     std::exit(0);
 }
 
-}  // namespace NCommands
+} // namespace NCommands

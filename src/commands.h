@@ -18,11 +18,11 @@ namespace NCommands {
 using Handler = void (*)(const std::string& rest);
 
 struct Command {
-    const char* word;   // the whole word, or the prefix of a family
-    bool family;        // a prefix family: any word that begins with word
-    unsigned drop;      // leading characters of the typed word not passed on
-    Handler handler;    // null while the command is not built: the loop says so
-    const char* help;   // a help word's text; such a row has no handler
+    const char* word; // the whole word, or the prefix of a family
+    bool family;      // a prefix family: any word that begins with word
+    unsigned drop;    // leading characters of the typed word not passed on
+    Handler handler;  // null while the command is not built: the loop says so
+    const char* help; // a help word's text; such a row has no handler
 };
 
 // The three kinds of row.
@@ -30,7 +30,10 @@ constexpr Command Exact(const char* word, Handler h)
 {
     return {word, false, static_cast<unsigned>(std::char_traits<char>::length(word)), h, nullptr};
 }
-constexpr Command Family(const char* prefix, unsigned drop, Handler h) { return {prefix, true, drop, h, nullptr}; }
+constexpr Command Family(const char* prefix, unsigned drop, Handler h)
+{
+    return {prefix, true, drop, h, nullptr};
+}
 constexpr Command Help(const char* word, const char* text)
 {
     return {word, false, static_cast<unsigned>(std::char_traits<char>::length(word)), nullptr, text};
@@ -65,4 +68,4 @@ void StartClock();
 // Ends the run as the words "qui" and "quit" do: exit status 0.
 [[noreturn]] void Quit();
 
-}  // namespace NCommands
+} // namespace NCommands

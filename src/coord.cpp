@@ -106,10 +106,7 @@ std::ostream& operator<<(std::ostream& os, const CCoord& c) { return os << c.str
 
 CParam::CParam(CCoord Co_in, double vin) : Co(std::move(Co_in)), val(vin) {}
 
-CParam::CParam(std::string nin, std::string uin, double vin)
-    : Co(std::move(nin), std::move(uin)), val(vin)
-{
-}
+CParam::CParam(std::string nin, std::string uin, double vin) : Co(std::move(nin), std::move(uin)), val(vin) {}
 
 CParam::CParam() = default;
 

@@ -240,19 +240,19 @@ namespace {
 struct CurveFit {
     COld* d = nullptr;
     COlc* fc = nullptr;
-    unsigned k = 0;               // the curve file's number
-    std::vector<unsigned> free;   // the free parameters, in increasing order
-    bool pointwise = false;       // see FitData
-    lm_control_block control{};   // the minimiser's setup
-    bool nPrint = false;          // break the line after "[n*m]"
-    int metric = 1;               // the quality figure printed
+    unsigned k = 0;             // the curve file's number
+    std::vector<unsigned> free; // the free parameters, in increasing order
+    bool pointwise = false;     // see FitData
+    lm_control_block control{}; // the minimiser's setup
+    bool nPrint = false;        // break the line after "[n*m]"
+    int metric = 1;             // the quality figure printed
 };
 
 // What the fit of one scan leaves for the end of its line.
 struct ScanFit {
-    std::string text;             // its lines so far, when collected
-    lm_control_block control{};   // the minimiser's block after the fit
-    std::vector<double> par;      // the free parameters found
+    std::string text;           // its lines so far, when collected
+    lm_control_block control{}; // the minimiser's block after the fit
+    std::vector<double> par;    // the free parameters found
 };
 
 // Fits scan j of the curve file: prints the start of its line ("%3d
@@ -291,8 +291,7 @@ void FitScan(const CurveFit& cf, unsigned j, ScanFit* out)
 
     lm_control_block& control = out->control;
     control = cf.control;
-    lm_minimize(static_cast<int>(nd), npfree, Par.data(), globalEvaluate, globalPrintout, &fd,
-                &control);
+    lm_minimize(static_cast<int>(nd), npfree, Par.data(), globalEvaluate, globalPrintout, &fd, &control);
     for (size_t q = 0; q < Par.size(); ++q)
         set.P[cf.free[q]] = Par[q];
 

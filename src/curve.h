@@ -30,11 +30,11 @@ struct FitData {
     unsigned k = 0;
     unsigned j = 0;
 
-    std::vector<double> x;        // the x values of data scan j
-    std::vector<double> f;        // the curve at x
-    std::vector<unsigned> free;   // the free parameters, in increasing order
-    bool pointwise = false;       // the curve applies curve files: one point
-                                  // at a time, stopping at the first failure
+    std::vector<double> x;      // the x values of data scan j
+    std::vector<double> f;      // the curve at x
+    std::vector<unsigned> free; // the free parameters, in increasing order
+    bool pointwise = false;     // the curve applies curve files: one point
+                                // at a time, stopping at the first failure
 };
 
 // The minimiser's evaluate callback; data points at a FitData. Writes the
@@ -46,8 +46,8 @@ struct FitData {
 // the status "user break".
 void globalEvaluate(double* par, int m_dat, double* fvec, void* data, int* info);
 // The minimiser's printout callback: does nothing.
-void globalPrintout(int n_par, double* par, int m_dat, double* fvec, void* data, int iflag,
-                    int iter, int nfev);
+void globalPrintout(int n_par, double* par, int m_dat, double* fvec, void* data, int iflag, int iter,
+                    int nfev);
 
 class CFitting {
   public:
@@ -120,9 +120,9 @@ bool AskExpression(const char* quest, std::string* text, CTree* T);
 
 // What a curve expression uses, found by CurveRefusal.
 struct CurveUse {
-    unsigned np = 0;      // one more than the highest p index
-    bool x = false;       // x occurs
-    bool frf = false;     // curve files are applied through f[..](..)
+    unsigned np = 0;  // one more than the highest p index
+    bool x = false;   // x occurs
+    bool frf = false; // curve files are applied through f[..](..)
 };
 
 // Walks the parts of T that curve evaluation evaluates (the tree, the

@@ -86,7 +86,7 @@ void CFitting::GetPar()
             } else {
                 for (unsigned j = 0; j < fc->nScan(); ++j)
                     std::printf("par%2d of scan%d has value %12g\n", static_cast<int>(ip),
-                           static_cast<int>(j), fc->VC[j].P[ip]);
+                                static_cast<int>(j), fc->VC[j].P[ip]);
             }
         }
     }
@@ -97,16 +97,15 @@ void CFitting::GetPar()
 
 void CFitting::ShowPar()
 {
-    std::printf("Fit setup: nCall=%d, nPrint=%d, Factor=%g, Eps=%g\n", nCall, nPrint, Factor,
-           Epsilon);
+    std::printf("Fit setup: nCall=%d, nPrint=%d, Factor=%g, Eps=%g\n", nCall, nPrint, Factor, Epsilon);
     NOlm::IterateC it;
     while (COlc* fc = it()) {
-        std::printf("curve %d to fit data %d: %s\n", static_cast<int>(it.SelNo()),
-               static_cast<int>(fc->kd), fc->expr.c_str());
+        std::printf("curve %d to fit data %d: %s\n", static_cast<int>(it.SelNo()), static_cast<int>(fc->kd),
+                    fc->expr.c_str());
         std::printf("weight(ylog)=%d\n", fc->weight_y_log ? 1 : 0);
         for (unsigned ip = 0; ip < fc->nPar(); ++ip)
             std::printf("p%2d %s        ", static_cast<int>(ip),
-                   ip < fc->Fixed.size() && fc->Fixed[ip] ? "fix" : "   ");
+                        ip < fc->Fixed.size() && fc->Fixed[ip] ? "fix" : "   ");
         std::printf("\n");
         for (const CCurve& set : fc->VC) {
             for (double p : set.P)

@@ -102,17 +102,17 @@ constexpr int close_wait_ms = 3000;
 // Most text held back for a gnuplot that does not read.
 constexpr std::size_t max_pending = 1 << 20;
 
-std::string run_dir;          // the private directory, once made
+std::string run_dir; // the private directory, once made
 bool run_dir_tried = false;
-pid_t gp_pid = -1;            // the gnuplot we started
-std::string gp_pending;       // command text gnuplot has not taken yet
-bool gp_stalled = false;      // the stall has been reported
+pid_t gp_pid = -1;       // the gnuplot we started
+std::string gp_pending;  // command text gnuplot has not taken yet
+bool gp_stalled = false; // the stall has been reported
 // The plot command of the current plot after its newest scan, while it
 // waits for gnuplot to take everything sent before: it names every data
 // file of the plot, so it is built only once gnuplot can take it, and a
 // plot of many scans costs as many builds as gnuplot takes plots.
 bool plot_due = false;
-std::string plot_ranges;      // the ranges of the due plot command
+std::string plot_ranges; // the ranges of the due plot command
 bool cleanup_registered = false;
 
 void sleep_ms(int ms)
@@ -120,8 +120,7 @@ void sleep_ms(int ms)
     struct timespec ts;
     ts.tv_sec = ms / 1000;
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 long long now_ms()
@@ -240,7 +239,7 @@ void flush_pending(int wait_ms)
         return;
     }
     if (wait_ms == 0)
-        return;  // not waited for: sent with the next command or gp_flush
+        return; // not waited for: sent with the next command or gp_flush
     if (!gp_stalled) {
         std::printf("SEVERE gnuplot does not read its commands - they are held back until it does\n");
         std::fflush(stdout);
@@ -580,8 +579,8 @@ void Multiask()
     const VConstraints vc = {
         CConstraints(iask_lim_check, &nonneg, "value must be within limits " + nonneg.str())};
     const int def = maxpoints > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(maxpoints);
-    maxpoints = static_cast<unsigned>(
-        myask<int>("Max # points in plot", kAskDefault | kAskWord, def, iask_helptext, iask_decode, nullptr, &vc));
+    maxpoints = static_cast<unsigned>(myask<int>("Max # points in plot", kAskDefault | kAskWord, def,
+                                                 iask_helptext, iask_decode, nullptr, &vc));
     X.force = bask("Force x points into frame", X.force);
     Y.force = bask("Force y points into frame", Y.force);
 }
@@ -608,7 +607,7 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
             std::printf("reached maxpoints at %g\n", xi);
         kept.push_back(static_cast<unsigned>(i));
         if (kept.size() > maxpoints)
-            i += maxpoints;  // the next maxpoints indices are skipped
+            i += maxpoints; // the next maxpoints indices are skipped
     }
     if (kept.empty()) {
         std::printf("no points in data range:\nof %d points are\n %d left and %d right of the x range,\n"
@@ -649,8 +648,8 @@ void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::v
     }
 
     char ranges[128];
-    std::snprintf(ranges, sizeof ranges, "[%20.12g:%20.12g] [%20.12g:%20.12g] ", X.R.inf, X.R.sup,
-                  Y.R.inf, Y.R.sup);
+    std::snprintf(ranges, sizeof ranges, "[%20.12g:%20.12g] [%20.12g:%20.12g] ", X.R.inf, X.R.sup, Y.R.inf,
+                  Y.R.sup);
     send_plot(ranges);
 
     ps_scan(lstyle, x, y, kept, z, xco, yco);

@@ -23,10 +23,10 @@
 // One plot axis.
 class CAxis {
   public:
-    CRange R;          // current range; the infinite range means automatic
-    CRange AlternateR; // the range kept for the other scale (lin <-> log)
-    CCoord C;          // name and unit written on the axis
-    bool log = false;  // logarithmic axis
+    CRange R;           // current range; the infinite range means automatic
+    CRange AlternateR;  // the range kept for the other scale (lin <-> log)
+    CCoord C;           // name and unit written on the axis
+    bool log = false;   // logarithmic axis
     bool force = false; // keep points outside R instead of dropping them
 
     // Both ranges infinite, C empty, linear, not forced.
@@ -47,19 +47,19 @@ class CAxis {
 
 namespace NPlot {
 
-extern CAxis X, Y;                  // the two plot axes
+extern CAxis X, Y; // the two plot axes
 
-extern int gp_fifo;                 // write end of the pipe to gnuplot; -1: none
-extern unsigned gp_fno;             // gnuplot data files of the current plot
-extern std::string gp_fnames;       // those files, as gnuplot plot items
-extern unsigned maxpoints;          // most points of one scan sent in full
+extern int gp_fifo;                     // write end of the pipe to gnuplot; -1: none
+extern unsigned gp_fno;                 // gnuplot data files of the current plot
+extern std::string gp_fnames;           // those files, as gnuplot plot items
+extern unsigned maxpoints;              // most points of one scan sent in full
 extern std::vector<std::string> ps_Doc; // doc lines for the trailer of saved plots
-extern std::string ps_header;       // path of the PostScript header file
-extern std::string ps_tmp;          // path of the scratch file (set by Open)
-extern FILE* psout;                 // the scratch file while a plot is open
-extern unsigned ps_fnum;            // last number tried for a saved plot
-extern unsigned ps_snum;            // scans written to the current PostScript plot
-extern unsigned ps_pnum;            // data scans written to it (point styles)
+extern std::string ps_header;           // path of the PostScript header file
+extern std::string ps_tmp;              // path of the scratch file (set by Open)
+extern FILE* psout;                     // the scratch file while a plot is open
+extern unsigned ps_fnum;                // last number tried for a saved plot
+extern unsigned ps_snum;                // scans written to the current PostScript plot
+extern unsigned ps_pnum;                // data scans written to it (point styles)
 
 // Start-up: makes the run's private directory and the pipe in it, starts
 // gnuplot reading from the pipe and waits a bounded time for it; on failure
@@ -99,8 +99,8 @@ void Box();
 // is built only once gnuplot can take it (the next command or gp_flush sends
 // it at the latest): a plot of many scans builds its command only as often
 // as gnuplot takes one, and never without gnuplot.
-void Line(int lstyle, const CGrid& x, const std::vector<double>& y,
-          const std::vector<double>* z, const std::string& xco, const std::string& yco);
+void Line(int lstyle, const CGrid& x, const std::vector<double>& y, const std::vector<double>* z,
+          const std::string& xco, const std::string& yco);
 // Appends the doc lines of a plotted file to ps_Doc.
 void Doc(const std::vector<std::string>& lDoc);
 // "gf": saves the current PostScript plot as <psdir>/l<n>.psa: the scratch

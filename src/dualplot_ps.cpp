@@ -155,7 +155,8 @@ bool write_plot(const std::string& name)
     std::fprintf(f, "\nblack 0 -4 13 newlist\n");
     for (const std::string& l : NPlot::ps_Doc)
         std::fprintf(f, "{(%s)} infline\n", ps_text(l).c_str());
-    std::fprintf(f, "\n{(%s)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n", ps_text(name).c_str());
+    std::fprintf(f, "\n{(%s)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n",
+                 ps_text(name).c_str());
     return out.close() && out.commit();
 }
 
@@ -177,25 +178,23 @@ bool frame(const char* name, const CAxis& A, const char* block)
     return true;
 }
 
-const char* const x_block =
-    "   schoolstyle 1 eq {\n"
-    "      0 10   0  0 wy  0  90 ArrAxx Axx xTacC % xNumL % low x axis\n"
-    "   } {\n"
-    "      0 10   0  0     0  90 OneAxx Axx Tic xTacL xNumL % low x axis\n"
-    "      0 10   0 10     0 270 OneAxx Axx Tic xTacH       % top x axis\n"
-    "      xCL\n"
-    "   } ifelse\n"
-    "} def\n";
+const char* const x_block = "   schoolstyle 1 eq {\n"
+                            "      0 10   0  0 wy  0  90 ArrAxx Axx xTacC % xNumL % low x axis\n"
+                            "   } {\n"
+                            "      0 10   0  0     0  90 OneAxx Axx Tic xTacL xNumL % low x axis\n"
+                            "      0 10   0 10     0 270 OneAxx Axx Tic xTacH       % top x axis\n"
+                            "      xCL\n"
+                            "   } ifelse\n"
+                            "} def\n";
 
-const char* const y_block =
-    "   schoolstyle 1 eq {\n"
-    "      0 10   0 wx 0  90   0 ArrAxx Axx yTacC % yNumL % left y axis\n"
-    "   } {\n"
-    "      0 10   0  0    90   0 OneAxx Axx Tic yTacL yNumL % left y axis\n"
-    "      0 10  10  0    90 180 OneAxx Axx Tic yTacH % yNumH % right y axis\n"
-    "      yCL\n"
-    "   } ifelse\n"
-    "} def\n";
+const char* const y_block = "   schoolstyle 1 eq {\n"
+                            "      0 10   0 wx 0  90   0 ArrAxx Axx yTacC % yNumL % left y axis\n"
+                            "   } {\n"
+                            "      0 10   0  0    90   0 OneAxx Axx Tic yTacL yNumL % left y axis\n"
+                            "      0 10  10  0    90 180 OneAxx Axx Tic yTacH % yNumH % right y axis\n"
+                            "      yCL\n"
+                            "   } ifelse\n"
+                            "} def\n";
 
 } // namespace
 
@@ -275,8 +274,7 @@ void ps_ticktack(const std::vector<double>& tack, int ntpt, const double* tickli
     for (double t : tack) {
         const double shown = static_cast<double>(static_cast<float>(t));
         if (powers)
-            std::fprintf(f, "   %9.6f {(10)(%d)sp()} %%{(%g)}\n", A.pc(t), mystd::nint(std::log10(t)),
-                         shown);
+            std::fprintf(f, "   %9.6f {(10)(%d)sp()} %%{(%g)}\n", A.pc(t), mystd::nint(std::log10(t)), shown);
         else
             std::fprintf(f, "   %9.6f {(%g)}\n", A.pc(t), shown);
     }

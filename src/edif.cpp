@@ -28,8 +28,7 @@ std::string z_summary(const std::vector<CCoord>& Z)
     case 1: return cut(Z[0].str(), 16);
     case 2: return cut(Z[0].str(), 10) + ", " + cut(Z[1].str(), 4);
     case 3: return cut(Z[0].str(), 5) + ", " + cut(Z[1].str(), 4) + ", " + cut(Z[2].str(), 3);
-    default:
-        return cut(Z[0].str(), 4) + ", " + cut(Z[1].str(), 3) + ", " + cut(Z[2].str(), 2) + " &c";
+    default: return cut(Z[0].str(), 4) + ", " + cut(Z[1].str(), 3) + ", " + cut(Z[2].str(), 2) + " &c";
     }
 }
 
@@ -64,9 +63,8 @@ void Dir()
         const unsigned np = e.nPts();
         const std::string pts = np ? strg(np) : std::string("?");
         const std::string zs = z_summary(f->ZCo);
-        std::printf("%3d%1s%-16s %5d %-16s %6s %-12s %-12s\n", static_cast<int>(k),
-                    f->as_on_disk ? "=" : " ", cut(f->name, 16).c_str(),
-                    static_cast<int>(e.nScan()), zs.c_str(), pts.c_str(),
+        std::printf("%3d%1s%-16s %5d %-16s %6s %-12s %-12s\n", static_cast<int>(k), f->as_on_disk ? "=" : " ",
+                    cut(f->name, 16).c_str(), static_cast<int>(e.nScan()), zs.c_str(), pts.c_str(),
                     cut(f->xco.str(), 12).c_str(), cut(f->yco.str(), 12).c_str());
     }
 }
@@ -192,8 +190,8 @@ void EditCoord(const std::string& which)
             }
             const CCoord old = *co;
             *co = nc;
-            target->lDoc.push_back("coordinate " + which + " renamed from " + old.str() +
-                                   " into " + nc.str());
+            target->lDoc.push_back("coordinate " + which + " renamed from " + old.str() + " into " +
+                                   nc.str());
             return NOlm::OpRes::Done;
         },
         {.keep_mark = true});
@@ -215,9 +213,9 @@ namespace {
 // The table of en over the union of the r parameters of the selection, in
 // order of first appearance.
 struct RparTable {
-    std::vector<CCoord> co;   // the parameters' coordinates
-    std::vector<int> status;  // bit 1: the values differ; bit 2: a file lacks it
-    std::vector<double> val;  // the value of the first file that has it
+    std::vector<CCoord> co;  // the parameters' coordinates
+    std::vector<int> status; // bit 1: the values differ; bit 2: a file lacks it
+    std::vector<double> val; // the value of the first file that has it
 };
 
 RparTable rpar_table()

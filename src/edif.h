@@ -32,23 +32,23 @@ namespace NEdif {
 
 struct MakeAnswers {
     // fm
-    int ni = 1;              // "Number of points per scan"
-    int nj = 1;              // "Number of scans"
-    std::string grid_name;   // the default of "Save as", rebuilt on each run
+    int ni = 1;            // "Number of points per scan"
+    int nj = 1;            // "Number of scans"
+    std::string grid_name; // the default of "Save as", rebuilt on each run
     // fts, ftts
-    std::string script;      // "Script"
+    std::string script; // "Script"
     // fr
-    CCoord xco, yco, zco;    // "x", "y", "z"
-    std::string save_as;     // the default of "Save as" (never changed)
-    int mInpX = -1;          // the x input mode ("Option", 0..5); -1: no default
-    int mInpY_in = -1;       // the y input mode ("Option", 0..3); -1: no default
-    int mInpZ = 0;           // the z input mode ("Option", 0..2)
-    int imcx = 0;            // "x from column #"
-    int imcy = 0;            // "y from column #"
-    int imcz = 0;            // "z0 from column"
-    int imcy_delta = 0;      // "step in number of y column"
-    int imcy_last = 0;       // "last y column"
-    CGrid ygrid;             // the grid of regular y values (the grid dialogue "y")
+    CCoord xco, yco, zco; // "x", "y", "z"
+    std::string save_as;  // the default of "Save as" (never changed)
+    int mInpX = -1;       // the x input mode ("Option", 0..5); -1: no default
+    int mInpY_in = -1;    // the y input mode ("Option", 0..3); -1: no default
+    int mInpZ = 0;        // the z input mode ("Option", 0..2)
+    int imcx = 0;         // "x from column #"
+    int imcy = 0;         // "y from column #"
+    int imcz = 0;         // "z0 from column"
+    int imcy_delta = 0;   // "step in number of y column"
+    int imcy_last = 0;    // "last y column"
+    CGrid ygrid;          // the grid of regular y values (the grid dialogue "y")
 };
 extern MakeAnswers make_answers;
 

@@ -89,11 +89,11 @@ bool run_table_script(const std::string& script)
 // mystd::max_line (no file is to be made).
 bool read_table(FILE* fd, bool multiblock, COld* d)
 {
-    int iblock = 0;          // increased at each block start and empty line
-    int iline = -1;          // line within the block; -1 between blocks
-    unsigned nz = 0;         // z values per scan, 0 until fixed
-    int lineno = 0;          // line of the file, counted from 1
-    std::vector<double> head;  // the z values of the current block header
+    int iblock = 0;           // increased at each block start and empty line
+    int iline = -1;           // line within the block; -1 between blocks
+    unsigned nz = 0;          // z values per scan, 0 until fixed
+    int lineno = 0;           // line of the file, counted from 1
+    std::vector<double> head; // the z values of the current block header
     std::string line;
     for (;;) {
         // A last line without line end is a line like any other.
@@ -155,8 +155,7 @@ bool read_table(FILE* fd, bool multiblock, COld* d)
             std::vector<double> v;
             mystd::str2vec(line, &v);
             if (v.empty()) {
-                std::printf("read2tab empty line %i in block %i [%s]\n", iline + 1, iblock,
-                            line.c_str());
+                std::printf("read2tab empty line %i in block %i [%s]\n", iline + 1, iblock, line.c_str());
                 break;
             }
             CScan s;
@@ -263,7 +262,8 @@ bool ask_y_source(ReadInRun* r)
         return true;
     }
     if (r->xmode >= 4)
-        return ask_column("x from column #", &last.imcx) >= 0 && ask_column("y from column #", &last.imcy) >= 0;
+        return ask_column("x from column #", &last.imcx) >= 0 &&
+               ask_column("y from column #", &last.imcy) >= 0;
     std::printf("input modes:\n  (1) enter y pointwise\n  (2) set regular y values\n"
                 "  (3) select y from multicolumn input\n");
     last.mInpY_in = iask_lim("Option", last.mInpY_in, CLimits(0, 3));

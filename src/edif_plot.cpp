@@ -145,8 +145,8 @@ void Plot(bool add)
             return;
         if (!Y.R.finite() && !auto_y_range())
             return;
-        const bool bounded = std::isfinite(X.R.inf) && std::isfinite(X.R.sup) &&
-                             std::isfinite(Y.R.inf) && std::isfinite(Y.R.sup);
+        const bool bounded = std::isfinite(X.R.inf) && std::isfinite(X.R.sup) && std::isfinite(Y.R.inf) &&
+                             std::isfinite(Y.R.sup);
         if (!X.R.finite() || !Y.R.finite() || !bounded) {
             std::printf("could not determine data range (only curves ?)\n");
             return;

@@ -107,8 +107,7 @@ void eval_msg(const CContext* ctx, const char* fmt, ...)
 
 CRef::CRef() = default;
 
-CRef::CRef(std::string text, CTree* tk_in, CTree* tj_in, CTree* ti_in)
-    : tk(tk_in), tj(tj_in), ti(ti_in)
+CRef::CRef(std::string text, CTree* tk_in, CTree* tj_in, CTree* ti_in) : tk(tk_in), tj(tj_in), ti(ti_in)
 {
     const char* s = text.c_str();
     unsigned n = 0;
@@ -158,11 +157,10 @@ CRef::CRef(const CRef& o) { *this = o; }
 
 CRef& CRef::operator=(const CRef& o)
 {
-    if (this == &o) return *this;
+    if (this == &o)
+        return *this;
     // Copies first: o may lie inside one of the trees replaced here.
-    auto copy = [](const std::unique_ptr<CTree>& t) {
-        return t ? std::make_unique<CTree>(*t) : nullptr;
-    };
+    auto copy = [](const std::unique_ptr<CTree>& t) { return t ? std::make_unique<CTree>(*t) : nullptr; };
     auto k = copy(o.tk), j = copy(o.tj), i = copy(o.ti);
     var = o.var;
     num = o.num;
@@ -176,14 +174,13 @@ CRef::~CRef() = default;
 
 bool CRef::scanwise() const
 {
-    return pointwise() || var == _Z || var == _FP || var == _FM || var == _J || var == _NI ||
-           var == _AJ || var == _FC;
+    return pointwise() || var == _Z || var == _FP || var == _FM || var == _J || var == _NI || var == _AJ ||
+           var == _FC;
 }
 
 bool CRef::incurvefile() const
 {
-    return (unspecific() && !pointwise()) || var == _FC || var == _FP || var == _FM ||
-           var == _Z;
+    return (unspecific() && !pointwise()) || var == _FC || var == _FP || var == _FM || var == _Z;
 }
 
 std::string CRef::ref_info() const
@@ -203,7 +200,8 @@ std::string CRef::ref_info() const
     case _NI: s = "ni"; break;
     default: s = "?"; break;
     }
-    if (numbered()) s += strg(num);
+    if (numbered())
+        s += strg(num);
     return s;
 }
 
@@ -279,8 +277,7 @@ int ref_in_context(const CRef& r, const CContext* ctx, const COlo* file, unsigne
 }
 
 // The value of the reference in the data file d at scan j and point i.
-int data_value(const CRef& r, const CContext* ctx, const COld& d, unsigned j, unsigned i,
-               double* out)
+int data_value(const CRef& r, const CContext* ctx, const COld& d, unsigned j, unsigned i, double* out)
 {
     if (!r.indatafile()) {
         eval_msg(ctx, "! ref not allowed in data file\n");
@@ -475,8 +472,7 @@ CTree::CTree(CFunc* f, CTree* a1, CTree* a2) : typ(_BINOP), fun(f), arg1(a1), ar
     set_depth();
 }
 
-CTree::CTree(CFunc* f, CTree* a1, CTree* a2, CTree* a3)
-    : typ(_TEROP), fun(f), arg1(a1), arg2(a2), arg3(a3)
+CTree::CTree(CFunc* f, CTree* a1, CTree* a2, CTree* a3) : typ(_TEROP), fun(f), arg1(a1), arg2(a2), arg3(a3)
 {
     if (!function_fits(f, 3, &CFunc::fun3))
         typ = _NOTREE;
@@ -496,7 +492,8 @@ CTree::CTree(CTree&& o) noexcept { *this = std::move(o); }
 
 CTree& CTree::operator=(const CTree& o)
 {
-    if (this == &o) return *this;
+    if (this == &o)
+        return *this;
     // Built aside first: o may lie inside the tree released here.
     CTree copy;
     copy.copy_from(o);
@@ -522,7 +519,8 @@ void CTree::copy_from(const CTree& o)
         arg1 = std::make_unique<CTree>(*o.arg1);
         varg2 = std::make_unique<VCTree>();
         varg2->reserve(o.varg2->size());
-        for (const auto& e : *o.varg2) varg2->push_back(std::make_unique<CTree>(*e));
+        for (const auto& e : *o.varg2)
+            varg2->push_back(std::make_unique<CTree>(*e));
         fun = o.fun;
         break;
     case _VAL: val = o.val; break;
@@ -538,7 +536,8 @@ void CTree::copy_from(const CTree& o)
 
 CTree& CTree::operator=(CTree&& o) noexcept
 {
-    if (this == &o) return *this;
+    if (this == &o)
+        return *this;
     // Taken out of o before anything of this is released: o may lie inside
     // this tree.
     TreeTyp t = o.typ;
@@ -571,13 +570,15 @@ void CTree::set_depth()
 {
     unsigned d = 0;
     auto see = [&d](const CTree* t) {
-        if (t && t->dep > d) d = t->dep;
+        if (t && t->dep > d)
+            d = t->dep;
     };
     see(arg1.get());
     see(arg2.get());
     see(arg3.get());
     if (varg2)
-        for (const auto& e : *varg2) see(e.get());
+        for (const auto& e : *varg2)
+            see(e.get());
     if (ref) {
         see(ref->tk.get());
         see(ref->tj.get());
@@ -606,7 +607,8 @@ void npar_walk(const CTree* t, CRef::TVar v, unsigned* n)
         break;
     case CTree::_OP_T_V:
         npar_walk(t->arg1.get(), v, n);
-        for (const auto& e : *t->varg2) npar_walk(e.get(), v, n);
+        for (const auto& e : *t->varg2)
+            npar_walk(e.get(), v, n);
         break;
     case CTree::_VAL: break;
     case CTree::_REF:
@@ -635,9 +637,7 @@ std::string CTree::tree_info() const
     switch (typ) {
     case _MONOP: return "mop[" + arg1->tree_info() + "]";
     case _BINOP: return "bop[" + arg1->tree_info() + "," + arg2->tree_info() + "]";
-    case _TEROP:
-        return "3op[" + arg1->tree_info() + "," + arg2->tree_info() + "," + arg3->tree_info() +
-               "]";
+    case _TEROP: return "3op[" + arg1->tree_info() + "," + arg2->tree_info() + "," + arg3->tree_info() + "]";
     case _OP_T_V: return "optv[" + arg1->tree_info() + ", [..] ]";
     case _VAL: return "val[" + strg(val) + "]";
     case _REF: return "ref[" + ref->ref_info() + "]";
@@ -698,8 +698,8 @@ int CTree::tree_val(double* ret, CContext* ctx) const
         std::vector<double> list(varg2->size());
         for (size_t n = 0; n < varg2->size(); ++n)
             if ((*varg2)[n]->tree_val(&list[n], ctx)) {
-                eval_msg(ctx, "! tree could not eval %dth elem of 2nd arg of %s\n",
-                         static_cast<int>(n), tree_cstr());
+                eval_msg(ctx, "! tree could not eval %dth elem of 2nd arg of %s\n", static_cast<int>(n),
+                         tree_cstr());
                 return -1;
             }
         *ret = fun->fun2tv(a, list);
@@ -732,9 +732,7 @@ int CTree::tree_val(double* ret, CContext* ctx) const
                 *ret = P[ref->num];
                 return 0;
             }
-            case CRef::_NOREF:
-                eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=NOREF)\n");
-                return -1;
+            case CRef::_NOREF: eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=NOREF)\n"); return -1;
             default: eval_msg(ctx, "PROGRAM ERROR: tree_curve_val(ref_typ=?)\n"); return -1;
             }
         } else {
@@ -754,9 +752,8 @@ int CTree::tree_val(double* ret, CContext* ctx) const
         }
         RefValue rv;
         if (ref->var != CRef::_FC || ref->ref_val(&rv, ctx)) {
-            eval_msg(ctx, "! tree could not eval external function ref of %s [%d,%d,%d](%f)\n",
-                     tree_cstr(), static_cast<int>(ctx->k), static_cast<int>(ctx->j),
-                     static_cast<int>(ctx->i), a);
+            eval_msg(ctx, "! tree could not eval external function ref of %s [%d,%d,%d](%f)\n", tree_cstr(),
+                     static_cast<int>(ctx->k), static_cast<int>(ctx->j), static_cast<int>(ctx->i), a);
             return -1;
         }
         DepthGuard cguard(&curve_depth);
@@ -772,8 +769,7 @@ int CTree::tree_val(double* ret, CContext* ctx) const
     }
 }
 
-int CTree::tree_val(double* ret, COlo* f, unsigned k, unsigned j, unsigned i, unsigned,
-                    double) const
+int CTree::tree_val(double* ret, COlo* f, unsigned k, unsigned j, unsigned i, unsigned, double) const
 {
     CContext ctx(f, k, j, i, 0, 0.0);
     return tree_val(ret, &ctx);
@@ -782,7 +778,8 @@ int CTree::tree_val(double* ret, COlo* f, unsigned k, unsigned j, unsigned i, un
 int CTree::tree_uival(unsigned* ret, CContext* ctx) const
 {
     double v;
-    if (tree_val(&v, ctx)) return -1;
+    if (tree_val(&v, ctx))
+        return -1;
     double r = v + 0.5;
     // Beyond the indices (and NaN): a number no file, scan or point has,
     // rather than one wrapped into range.
@@ -798,7 +795,8 @@ double CTree::tree_curve_val(double xarg, COlc* fc, unsigned k, unsigned j, unsi
 {
     CContext ctx(fc, k, j, i, 1, xarg);
     double v;
-    if (tree_val(&v, &ctx)) return 0;
+    if (tree_val(&v, &ctx))
+        return 0;
     return v;
 }
 

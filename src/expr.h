@@ -47,9 +47,9 @@ class CContext {
     // only want to know whether, or where, an evaluation fails.
     bool quiet = false;
 
-    CContext(COlo* f_in, unsigned k_in, unsigned j_in, unsigned i_in, unsigned flags_in,
-             double xarg_in)
-        : f(f_in), k(k_in), j(j_in), i(i_in), flags(flags_in), xarg(xarg_in) {}
+    CContext(COlo* f_in, unsigned k_in, unsigned j_in, unsigned i_in, unsigned flags_in, double xarg_in)
+        : f(f_in), k(k_in), j(j_in), i(i_in), flags(flags_in), xarg(xarg_in)
+    {}
 };
 
 // Prints a message of the evaluation in ctx (printf's format and
@@ -63,12 +63,10 @@ void eval_msg(const CContext* ctx, const char* fmt, ...) __attribute__((format(p
 // scan j and the point i (null: taken from the context).
 class CRef {
   public:
-    enum TVar {
-        _NOREF = 0, _X, _Y, _Z, _FC, _FP, _FM, _K, _J, _I, _NJ, _NI, _AK, _AJ, _AI
-    };
+    enum TVar { _NOREF = 0, _X, _Y, _Z, _FC, _FP, _FM, _K, _J, _I, _NJ, _NI, _AK, _AJ, _AI };
 
     TVar var = _NOREF;
-    unsigned num = 0;         // the n of z<n>, p<n>, fm<n> and the ask kinds
+    unsigned num = 0; // the n of z<n>, p<n>, fm<n> and the ask kinds
     std::unique_ptr<CTree> tk, tj, ti;
 
     CRef();
@@ -116,12 +114,12 @@ class CTree {
 
     TreeTyp typ = _NOTREE;
     double val = 0;
-    CFunc* fun = nullptr;             // operator or function entry; not owned
-    std::unique_ptr<CTree> arg1;      // first argument; of _FRF the argument
+    CFunc* fun = nullptr;        // operator or function entry; not owned
+    std::unique_ptr<CTree> arg1; // first argument; of _FRF the argument
     std::unique_ptr<CTree> arg2;
-    std::unique_ptr<VCTree> varg2;    // the list of an "in" node
+    std::unique_ptr<VCTree> varg2; // the list of an "in" node
     std::unique_ptr<CTree> arg3;
-    std::unique_ptr<CRef> ref;        // of _REF and _FRF
+    std::unique_ptr<CRef> ref; // of _REF and _FRF
 
     // Deepest nesting a tree may have; the parser refuses deeper ones, so
     // that copying, releasing and evaluating never exhaust the stack.
@@ -135,11 +133,11 @@ class CTree {
     CTree();
     explicit CTree(double v);
     explicit CTree(CRef* r);
-    CTree(CRef* r, CTree* a1);                       // _FRF: f[k, j](a1)
-    CTree(CFunc* f, CTree* a1);                      // _MONOP
-    CTree(CFunc* f, CTree* a1, CTree* a2);           // _BINOP
+    CTree(CRef* r, CTree* a1);                        // _FRF: f[k, j](a1)
+    CTree(CFunc* f, CTree* a1);                       // _MONOP
+    CTree(CFunc* f, CTree* a1, CTree* a2);            // _BINOP
     CTree(CFunc* f, CTree* a1, CTree* a2, CTree* a3); // _TEROP
-    CTree(CFunc* f, CTree* a1, VCTree* va2);         // _OP_T_V: a1 in [va2]
+    CTree(CFunc* f, CTree* a1, VCTree* va2);          // _OP_T_V: a1 in [va2]
     CTree(const CTree& o);
     CTree(CTree&& o) noexcept;
     // Deep copy. Copying a _NOTREE tree prints
@@ -190,8 +188,8 @@ class CTree {
                   bool quiet = false) const;
     // Curve mode at every x of xargs (point i = its position): *ret holds
     // tree_curve_val of each; 0, or -1 when any point failed (its value 0).
-    int tree_curve_vals(std::vector<double>* ret, const std::vector<double>& xargs, COlc* fc,
-                        unsigned k, unsigned j) const;
+    int tree_curve_vals(std::vector<double>* ret, const std::vector<double>& xargs, COlc* fc, unsigned k,
+                        unsigned j) const;
 
     // Whether evaluating the tree draws random numbers (ran anywhere, index
     // expressions of references included).

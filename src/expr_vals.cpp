@@ -59,21 +59,23 @@ bool vec_ok(const CTree* t, const ScanSource& s, unsigned n)
     case CTree::_MONOP: return vec_ok(t->arg1.get(), s, n);
     case CTree::_BINOP: return vec_ok(t->arg1.get(), s, n) && vec_ok(t->arg2.get(), s, n);
     case CTree::_TEROP:
-        return vec_ok(t->arg1.get(), s, n) && vec_ok(t->arg2.get(), s, n) &&
-               vec_ok(t->arg3.get(), s, n);
+        return vec_ok(t->arg1.get(), s, n) && vec_ok(t->arg2.get(), s, n) && vec_ok(t->arg3.get(), s, n);
     case CTree::_OP_T_V:
-        if (!vec_ok(t->arg1.get(), s, n)) return false;
+        if (!vec_ok(t->arg1.get(), s, n))
+            return false;
         for (const auto& e : *t->varg2)
-            if (!vec_ok(e.get(), s, n)) return false;
+            if (!vec_ok(e.get(), s, n))
+                return false;
         return true;
     case CTree::_REF: {
         const CRef& r = *t->ref;
         if (s.curve) {
-            if (r.var == CRef::_X) return true;
-            return r.var == CRef::_FP && s.c && s.j < s.c->nScan() &&
-                   r.num < s.c->VC[s.j].P.size();
+            if (r.var == CRef::_X)
+                return true;
+            return r.var == CRef::_FP && s.c && s.j < s.c->nScan() && r.num < s.c->VC[s.j].P.size();
         }
-        if (r.indexed()) return false;
+        if (r.indexed())
+            return false;
         switch (r.var) {
         case CRef::_K:
         case CRef::_J:
@@ -105,22 +107,29 @@ struct Same {
 template <class A, class B> void binary(func_fun2 f, A a, B b, unsigned n, double* out)
 {
     if (f == &func_add)
-        for (unsigned q = 0; q < n; ++q) out[q] = a[q] + b[q];
+        for (unsigned q = 0; q < n; ++q)
+            out[q] = a[q] + b[q];
     else if (f == &func_sub)
-        for (unsigned q = 0; q < n; ++q) out[q] = a[q] - b[q];
+        for (unsigned q = 0; q < n; ++q)
+            out[q] = a[q] - b[q];
     else if (f == &func_mul)
-        for (unsigned q = 0; q < n; ++q) out[q] = a[q] * b[q];
+        for (unsigned q = 0; q < n; ++q)
+            out[q] = a[q] * b[q];
     else if (f == &func_div)
-        for (unsigned q = 0; q < n; ++q) out[q] = b[q] == 0 ? 0 : a[q] / b[q];
+        for (unsigned q = 0; q < n; ++q)
+            out[q] = b[q] == 0 ? 0 : a[q] / b[q];
     else if constexpr (std::is_same_v<B, Same>) {
         // A square is func_pow's product (the same value at every point,
         // NaN included), without the call.
         if (f == &func_pow && b.v == 2)
-            for (unsigned q = 0; q < n; ++q) out[q] = a[q] * a[q];
+            for (unsigned q = 0; q < n; ++q)
+                out[q] = a[q] * a[q];
         else
-            for (unsigned q = 0; q < n; ++q) out[q] = f(a[q], b[q]);
+            for (unsigned q = 0; q < n; ++q)
+                out[q] = f(a[q], b[q]);
     } else
-        for (unsigned q = 0; q < n; ++q) out[q] = f(a[q], b[q]);
+        for (unsigned q = 0; q < n; ++q)
+            out[q] = f(a[q], b[q]);
 }
 
 // What a whole-scan evaluation works in; kept from call to call.
@@ -137,8 +146,10 @@ class ScanEval {
     ScanEval(const ScanSource& src, Workspace* work, const CTree* t) : s(src), w(work)
     {
         const size_t levels = 2 * static_cast<size_t>(t->depth()) + 3;
-        if (w->blocks.size() < (levels + 1) * kBlock) w->blocks.resize((levels + 1) * kBlock);
-        if (w->lists.size() < levels) w->lists.resize(levels);
+        if (w->blocks.size() < (levels + 1) * kBlock)
+            w->blocks.resize((levels + 1) * kBlock);
+        if (w->lists.size() < levels)
+            w->lists.resize(levels);
     }
 
     // The values of t at the points i0 .. i0+n-1: in out, or where they are
@@ -157,9 +168,11 @@ class ScanEval {
             const double* a = eval(t->arg1.get(), i0, n, out, level);
             func_fun1 f = t->fun->fun1;
             if (f == &func_neg)
-                for (unsigned q = 0; q < n; ++q) out[q] = -a[q];
+                for (unsigned q = 0; q < n; ++q)
+                    out[q] = -a[q];
             else
-                for (unsigned q = 0; q < n; ++q) out[q] = f(a[q]);
+                for (unsigned q = 0; q < n; ++q)
+                    out[q] = f(a[q]);
             return out;
         }
         case CTree::_BINOP: {
@@ -183,7 +196,8 @@ class ScanEval {
             const double* b = eval(t->arg2.get(), i0, n, buf(level), level + 1);
             const double* c3 = eval(t->arg3.get(), i0, n, buf(level + 1), level + 2);
             func_fun3 f = t->fun->fun3;
-            for (unsigned q = 0; q < n; ++q) out[q] = f(a[q], b[q], c3[q]);
+            for (unsigned q = 0; q < n; ++q)
+                out[q] = f(a[q], b[q], c3[q]);
             return out;
         }
         case CTree::_OP_T_V: {
@@ -195,7 +209,8 @@ class ScanEval {
             vals.resize(m * n);
             for (size_t e = 0; e < m; ++e) {
                 const double* b = eval(el[e].get(), i0, n, buf(level), level + 1);
-                for (unsigned q = 0; q < n; ++q) vals[q * m + e] = b[q];
+                for (unsigned q = 0; q < n; ++q)
+                    vals[q * m + e] = b[q];
             }
             std::vector<double>& list = w->list;
             list.resize(m);
@@ -222,10 +237,12 @@ class ScanEval {
             *v = t->val;
             return true;
         }
-        if (t->typ != CTree::_REF) return false;
+        if (t->typ != CTree::_REF)
+            return false;
         const CRef& r = *t->ref;
         if (s.curve) {
-            if (r.var != CRef::_FP) return false;
+            if (r.var != CRef::_FP)
+                return false;
             *v = s.c->VC[s.j].P[r.num];
             return true;
         }
@@ -242,17 +259,21 @@ class ScanEval {
     // The leaves whose value changes from point to point.
     const double* leaf(const CRef& r, unsigned i0, unsigned n, double* out) const
     {
-        if (s.curve) return s.xargs + i0; // x; p<n> is the same at every point
+        if (s.curve)
+            return s.xargs + i0; // x; p<n> is the same at every point
         switch (r.var) {
         case CRef::_X: {
             const CGrid& g = s.scan->x;
-            if (g.kind == CGrid::_VEC) return g.v.data() + i0;
-            for (unsigned q = 0; q < n; ++q) out[q] = g[i0 + q];
+            if (g.kind == CGrid::_VEC)
+                return g.v.data() + i0;
+            for (unsigned q = 0; q < n; ++q)
+                out[q] = g[i0 + q];
             return out;
         }
         case CRef::_Y: return s.scan->y.data() + i0;
         case CRef::_I:
-            for (unsigned q = 0; q < n; ++q) out[q] = static_cast<double>(i0 + q);
+            for (unsigned q = 0; q < n; ++q)
+                out[q] = static_cast<double>(i0 + q);
             return out;
         default: return out; // excluded by vec_ok
         }
@@ -296,39 +317,41 @@ void run_blocks(const CTree* t, const ScanSource& s, unsigned n, std::vector<dou
     auto start = [&](std::size_t k) {
         return static_cast<unsigned>(std::min<std::size_t>(n, blocks * k / pieces * kBlock));
     };
-    NParallel::ForEach(pieces, [&](std::size_t k) {
-        run_range(t, s, start(k), start(k + 1), out);
-    });
+    NParallel::ForEach(pieces, [&](std::size_t k) { run_range(t, s, start(k), start(k + 1), out); });
 }
 
 } // namespace
 
 bool CTree::draws_random() const
 {
-    if (fun && fun->fun2 == &func_ran) return true;
+    if (fun && fun->fun2 == &func_ran)
+        return true;
     for (const CTree* a : {arg1.get(), arg2.get(), arg3.get()})
-        if (a && a->draws_random()) return true;
+        if (a && a->draws_random())
+            return true;
     if (varg2)
         for (const auto& e : *varg2)
-            if (e->draws_random()) return true;
+            if (e->draws_random())
+                return true;
     if (ref)
         for (const CTree* a : {ref->tk.get(), ref->tj.get(), ref->ti.get()})
-            if (a && a->draws_random()) return true;
+            if (a && a->draws_random())
+                return true;
     return false;
 }
 
-int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, unsigned n,
-                     bool quiet) const
+int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, unsigned n, bool quiet) const
 {
     ret->clear();
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     ScanSource s;
     s.d = dynamic_cast<const COld*>(f);
     s.k = k;
     s.j = j;
-    if (s.d && j < s.d->nScan()) s.scan = &s.d->VS[j];
-    if (s.d && typ != _NOTREE && depth() <= max_eval_depth && !draws_random() &&
-        vec_ok(this, s, n)) {
+    if (s.d && j < s.d->nScan())
+        s.scan = &s.d->VS[j];
+    if (s.d && typ != _NOTREE && depth() <= max_eval_depth && !draws_random() && vec_ok(this, s, n)) {
         run_blocks(this, s, n, ret);
         return 0;
     }
@@ -338,26 +361,27 @@ int CTree::tree_vals(std::vector<double>* ret, COlo* f, unsigned k, unsigned j, 
     for (unsigned i = 0; i < n; ++i) {
         ctx.i = i;
         double v;
-        if (tree_val(&v, &ctx)) return -1;
+        if (tree_val(&v, &ctx))
+            return -1;
         ret->push_back(v);
     }
     return 0;
 }
 
-int CTree::tree_curve_vals(std::vector<double>* ret, const std::vector<double>& xargs, COlc* fc,
-                           unsigned k, unsigned j) const
+int CTree::tree_curve_vals(std::vector<double>* ret, const std::vector<double>& xargs, COlc* fc, unsigned k,
+                           unsigned j) const
 {
     ret->clear();
     unsigned n = static_cast<unsigned>(xargs.size());
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     ScanSource s;
     s.curve = true;
     s.c = fc;
     s.xargs = xargs.data();
     s.k = k;
     s.j = j;
-    if (typ != _NOTREE && depth() <= max_eval_depth && !draws_random() &&
-        vec_ok(this, s, n)) {
+    if (typ != _NOTREE && depth() <= max_eval_depth && !draws_random() && vec_ok(this, s, n)) {
         run_blocks(this, s, n, ret);
         return 0;
     }

@@ -435,7 +435,7 @@ class I96Reader {
     }
 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -475,7 +475,7 @@ void Load_08(FILE* F_in, std::string)
     std::memset(&NYin::input_event, 0, sizeof NYin::input_event);
 }
 
-}  // namespace NFileIO
+} // namespace NFileIO
 
 namespace NFile {
 
@@ -517,4 +517,4 @@ void Load()
     std::fflush(stdout);
 }
 
-}  // namespace NFile
+} // namespace NFile

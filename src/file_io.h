@@ -26,7 +26,7 @@ namespace NFile {
 // fl: asks "Load file(s)" and loads every file the answer matches.
 void Load();
 
-}  // namespace NFile
+} // namespace NFile
 
 namespace NFileIO {
 
@@ -50,4 +50,4 @@ void LoadScan_01(FILE* F_in, CScan* sout, int nz);
 // i96: adds one data file; throws BadData on any deviation from the layout.
 void Load_96(FILE* F_in, std::string flong);
 
-}  // namespace NFileIO
+} // namespace NFileIO

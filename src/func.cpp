@@ -182,9 +182,8 @@ double func_q4w(double hbarw, double Ei, double twotheta)
 {
     if (hbarw > Ei)
         return -1;
-    const double r =
-        (2 * Ei - hbarw - 2 * std::sqrt(Ei * (Ei - hbarw)) * std::cos(twopi * twotheta / 360)) *
-        0.4825967201404584;
+    const double r = (2 * Ei - hbarw - 2 * std::sqrt(Ei * (Ei - hbarw)) * std::cos(twopi * twotheta / 360)) *
+                     0.4825967201404584;
     // Where the root is undefined (a negative radicand) the result is 0.
     return func_sqrt(r);
 }
@@ -230,10 +229,7 @@ CCoord CFunc::coord(const CCoord* co1, const CCoord* co2) const
     return *co1;
 }
 
-CCoord CFunc::coord(const CCoord* /*co1*/, const CCoord* co2, const CCoord* /*co3*/) const
-{
-    return *co2;
-}
+CCoord CFunc::coord(const CCoord* /*co1*/, const CCoord* co2, const CCoord* /*co3*/) const { return *co2; }
 
 // ---------------------------------------------------------------------------
 // The registry.

@@ -26,7 +26,7 @@ inline constexpr double twopi = 6.283185307179586;
 class CFunc {
   public:
     std::string s; // the name, equal to its key in fmap
-    int narg = 0; // 1, 2 or 3
+    int narg = 0;  // 1, 2 or 3
     func_fun1 fun1 = nullptr;
     func_fun2 fun2 = nullptr;
     func_fun3 fun3 = nullptr;

@@ -39,9 +39,9 @@ class CConstraints {
   public:
     typedef bool (*CheckFn)(const void* value, const void* args);
 
-    CheckFn check;      // true when the value (address of a T) is acceptable
-    const void* args;   // what check compares with (not owned), e.g. limits
-    std::string text;   // printed when check fails
+    CheckFn check;    // true when the value (address of a T) is acceptable
+    const void* args; // what check compares with (not owned), e.g. limits
+    std::string text; // printed when check fails
 
     CConstraints(CheckFn check, const void* args, const std::string& text);
     CConstraints(const CConstraints&) = default;
@@ -77,7 +77,7 @@ template <class T> std::string text_of(const T& v)
 {
     if constexpr (requires(const T& t) { t.str(); }) {
         return std::string(v.str());
-    } else if constexpr (requires(T& t) { t.str(); }) {
+    } else if constexpr (requires(T & t) { t.str(); }) {
         T t = v;
         return std::string(t.str());
     } else {

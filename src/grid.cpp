@@ -63,8 +63,7 @@ CGrid::CGrid(unsigned n, const CRange& R, GridTyp k)
 
 CGrid::CGrid(unsigned n, double start, double step)
     : CGrid(n, CRange(start, n ? start + (n - 1) * step : start), _LIN)
-{
-}
+{}
 
 CGrid::CGrid(const std::vector<double>& V) : kind(_VEC), v(V) {}
 
@@ -103,11 +102,8 @@ void CGrid::push_back(double x)
             }
         }
         return;
-    case _VEC:
-        v.push_back(x);
-        return;
-    default:
-        std::printf("PROG ERR grid(invalid)::push_back\n");
+    case _VEC: v.push_back(x); return;
+    default: std::printf("PROG ERR grid(invalid)::push_back\n");
     }
 }
 
@@ -143,7 +139,7 @@ void CGrid::append(const double* xs, std::size_t n)
                 ng = count;
             }
             if (i < n)
-                set_vec();  // xs[i] breaks the step
+                set_vec(); // xs[i] breaks the step
         }
     }
     if (kind == _VEC) {
@@ -151,7 +147,7 @@ void CGrid::append(const double* xs, std::size_t n)
         return;
     }
     for (; i < n; ++i)
-        push_back(xs[i]);  // a grid that takes no values says so for each
+        push_back(xs[i]); // a grid that takes no values says so for each
 }
 
 void CGrid::erase(unsigned i0, unsigned i1)
@@ -219,15 +215,9 @@ unsigned CGrid::AsVec(std::vector<double>* out) const
         for (unsigned i = 0; i < ng; ++i)
             (*out)[i] = (*this)[i];
         return ng;
-    case _VEC:
-        *out = v;
-        return static_cast<unsigned>(v.size());
-    case _NOGRID:
-        std::printf("PROG ERR grid(nogrid)::AsVec\n");
-        return 0;
-    default:
-        std::printf("PROG ERR grid(invalid)::AsVec\n");
-        return 0;
+    case _VEC: *out = v; return static_cast<unsigned>(v.size());
+    case _NOGRID: std::printf("PROG ERR grid(nogrid)::AsVec\n"); return 0;
+    default: std::printf("PROG ERR grid(invalid)::AsVec\n"); return 0;
     }
 }
 
@@ -272,12 +262,8 @@ CRange CGrid::range(bool log) const
                 lo = x;
         return CRange(lo, df);
     }
-    case _NOGRID:
-        std::printf("PROG ERR grid(nogrid)::range\n");
-        return CRange();
-    default:
-        std::printf("PROG ERR grid(invalid)::range\n");
-        return CRange();
+    case _NOGRID: std::printf("PROG ERR grid(nogrid)::range\n"); return CRange();
+    default: std::printf("PROG ERR grid(invalid)::range\n"); return CRange();
     }
 }
 
@@ -325,12 +311,8 @@ int CGrid::pos(double x) const
             return static_cast<int>(std::min<size_t>(n - 1, INT_MAX));
         return static_cast<int>(std::min<size_t>(n, INT_MAX));
     }
-    case _LOG:
-        std::printf("PROG NOT READY grid::pos() log\n");
-        return -1;
-    default:
-        std::printf("PROG ERROR grid::pos() nogrid\n");
-        return -1;
+    case _LOG: std::printf("PROG NOT READY grid::pos() log\n"); return -1;
+    default: std::printf("PROG ERROR grid::pos() nogrid\n"); return -1;
     }
 }
 
@@ -419,10 +401,8 @@ std::string CGrid::str() const
         const CRange r = range(false);
         return fmt("%15.9g..%15.9g", r.inf, r.sup);
     }
-    case _NOGRID:
-        return "nogrid";
-    default:
-        return "!!!";
+    case _NOGRID: return "nogrid";
+    default: return "!!!";
     }
 }
 

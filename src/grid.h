@@ -18,9 +18,9 @@ class CGrid {
     enum GridTyp : int { _NOGRID = 0, _LIN = 1, _LOG = 2, _VEC = 3 };
 
     GridTyp kind = _NOGRID;
-    double gi = 0; // first value (_LIN, _LOG)
-    double gf = 0; // last value (_LIN, _LOG)
-    unsigned ng = 0; // number of points (_LIN, _LOG)
+    double gi = 0;         // first value (_LIN, _LOG)
+    double gf = 0;         // last value (_LIN, _LOG)
+    unsigned ng = 0;       // number of points (_LIN, _LOG)
     std::vector<double> v; // the values (_VEC); may be stale in other kinds
 
     CGrid() = default;
@@ -110,13 +110,13 @@ class CGrid {
 // whole run and offers as the next defaults; CGrid::ResetAnswers gives those
 // of the start of a run.
 struct GridAnswers {
-    int mod = -1;   // "Option (0:const 1:lin 2:log 3:vector)"; -1: no default the first time
-    int nd = 0;     // "Number of entries"
-    int mod1 = 0;   // "Automatic 0:n 1:start 2:step 3:stop": what a linear grid computes
-    double dv = 0;  // "Value" of a constant grid
-    double di = 0;  // "Grid from"
-    double dd = 0;  // "Step"
-    double df = 0;  // "Up to"
+    int mod = -1;  // "Option (0:const 1:lin 2:log 3:vector)"; -1: no default the first time
+    int nd = 0;    // "Number of entries"
+    int mod1 = 0;  // "Automatic 0:n 1:start 2:step 3:stop": what a linear grid computes
+    double dv = 0; // "Value" of a constant grid
+    double di = 0; // "Grid from"
+    double dd = 0; // "Step"
+    double df = 0; // "Up to"
 };
 extern GridAnswers grid_answers;
 

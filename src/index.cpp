@@ -34,8 +34,7 @@ class IndexRules : public NListGrammar::Rules {
   public:
     IndexRules(IndexParse::bla c, std::set<unsigned>* s, std::vector<unsigned>* l, unsigned v0, unsigned vn)
         : client(c), set(s), list(l), p0(v0), pn(vn)
-    {
-    }
+    {}
 
     bool All(long long* first, long long* last) override
     {
@@ -333,6 +332,6 @@ char IndexDialog::decode(const char* resp, std::string* rval, const CAskPars* AP
 std::string index_ask(const std::string& quest, std::string def, unsigned p0, unsigned pn)
 {
     const std::pair<unsigned, unsigned> lim(p0, pn);
-    return myask<std::string>(quest, kAskWord | (def.empty() ? kAskNoDefault : kAskDefault), def, IndexDialog::helptext, IndexDialog::decode,
-                              &lim, nullptr);
+    return myask<std::string>(quest, kAskWord | (def.empty() ? kAskNoDefault : kAskDefault), def,
+                              IndexDialog::helptext, IndexDialog::decode, &lim, nullptr);
 }

@@ -70,9 +70,9 @@ class IndexSetIterator : public IndexSet {
     IndexSetIterator(const IndexSetIterator& other);
     IndexSetIterator& operator=(const IndexSetIterator& other);
 
-    void reset();                   // forward from the smallest (i = 0)
-    void reset(const IndexSet& s);  // copy s, then reset()
-    void setback();                 // backward from the largest (i = size)
+    void reset();                    // forward from the smallest (i = 0)
+    void reset(const IndexSet& s);   // copy s, then reset()
+    void setback();                  // backward from the largest (i = size)
     void setback(const IndexSet& s); // copy s, then setback()
     // Stores the next element in *v and returns true; false at the end.
     bool operator()(unsigned* v);

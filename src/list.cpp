@@ -135,8 +135,7 @@ CList::CList(const std::string& text, const CLimits& lims) : synval(true), limne
 
 CList::CList(const std::string& text, unsigned ni, unsigned nf)
     : CList(text, CLimits(static_cast<int>(ni), static_cast<int>(nf)))
-{
-}
+{}
 
 CList::CList(unsigned ni, unsigned nf) : CList()
 {
@@ -191,7 +190,8 @@ class ListRules : public NListGrammar::Rules {
     void BadInterval(const std::string& range, long long) override { Fail("invalid interval", range, "\n"); }
     void TooMany(const std::string& range) override
     {
-        Fail("too many values in", range, " (a list holds at most " + std::to_string(CList::max_values) + ")\n");
+        Fail("too many values in", range,
+             " (a list holds at most " + std::to_string(CList::max_values) + ")\n");
     }
 
   private:
@@ -357,11 +357,15 @@ CList CList::Ask(const char* quest, bool defflag, const CList& def, const CLimit
 {
     const CLimits L = lims;
     const VConstraints VC{CConstraints(list_lim_check, &L, "list values must be within limits " + L.str())};
-    *this = myask<CList>(quest, (defflag ? kAskDefault : kAskNoDefault) | kAskWord, def, helptext, ListDecode, &L, &VC);
+    *this = myask<CList>(quest, (defflag ? kAskDefault : kAskNoDefault) | kAskWord, def, helptext, ListDecode,
+                         &L, &VC);
     return *this;
 }
 
-CList CList::Ask(const char* quest, const CList& def, const CLimits& lims) { return Ask(quest, true, def, lims); }
+CList CList::Ask(const char* quest, const CList& def, const CLimits& lims)
+{
+    return Ask(quest, true, def, lims);
+}
 
 CList CList::Ask(const char* quest, const CList& def) { return Ask(quest, true, def, CLimits()); }
 

@@ -67,9 +67,9 @@ class Rules {
 };
 
 enum class Outcome {
-    read,     // the whole text was read
-    waits,    // stopped at a "*" without limits; the values so far stay
-    refused,  // stopped at the first error, after its message
+    read,    // the whole text was read
+    waits,   // stopped at a "*" without limits; the values so far stay
+    refused, // stopped at the first error, after its message
 };
 
 Outcome Parse(const std::string& text, Rules* rules);

@@ -46,37 +46,37 @@ namespace NManip {
 // manip_pts.cpp
 struct PtsAnswers {
     // mpd
-    int mOpt = -1;          // "Option" (-1: no default the first time)
-    CList LSel;             // "Which points"
-    CRange RSel;            // "Which range"
+    int mOpt = -1; // "Option" (-1: no default the first time)
+    CList LSel;    // "Which points"
+    CRange RSel;   // "Which range"
     // mpdb
-    int nblock = 1;         // "Block size"
+    int nblock = 1; // "Block size"
     // mpa
-    std::string groups;     // "Start groups at points" (empty: no default)
+    std::string groups; // "Start groups at points" (empty: no default)
     // mpb
-    CList PSel;             // "Subscans start at entry numbers"
+    CList PSel; // "Subscans start at entry numbers"
 };
 extern PtsAnswers pts_answers;
 
 // manip_grp.cpp
 struct GrpAnswers {
-    int ng = 40;            // mpgw: "number of groups"
+    int ng = 40; // mpgw: "number of groups"
 };
 extern GrpAnswers grp_answers;
 
 // manip_sca.cpp
 struct ScaAnswers {
-    int njj = 2;            // ms*: "output will have how many copies of input scan"
+    int njj = 2; // ms*: "output will have how many copies of input scan"
 };
 extern ScaAnswers sca_answers;
 
 // manip_fil.cpp
 struct FilAnswers {
-    unsigned callNo = 0;    // mfj: the number of the next default name "merge%03u"
+    unsigned callNo = 0; // mfj: the number of the next default name "merge%03u"
     // mhm
-    CGrid G;                // the histogram grid ("data (input y, output x)")
-    int modeN = 3;          // "Normalize to unity (+1), to dx (+2) to center (+4)", also a refused one
-    int k1 = -1;            // "Weight from file (-1: unit weight)"; negative: unit weights
+    CGrid G;       // the histogram grid ("data (input y, output x)")
+    int modeN = 3; // "Normalize to unity (+1), to dx (+2) to center (+4)", also a refused one
+    int k1 = -1;   // "Weight from file (-1: unit weight)"; negative: unit weights
 };
 extern FilAnswers fil_answers;
 

@@ -273,8 +273,9 @@ void HistoMake()
         NOlm::IterateD check;
         while (COld* f = check()) {
             if (static_cast<long long>(f->nScan()) * nout > max_points) {
-                std::printf("! %u scans of %u histogram points are too many: a file holds at most %lld points\n",
-                            f->nScan(), nout, max_points);
+                std::printf(
+                    "! %u scans of %u histogram points are too many: a file holds at most %lld points\n",
+                    f->nScan(), nout, max_points);
                 return;
             }
         }

@@ -233,7 +233,7 @@ void PtsDelete()
                 }
                 CScan o = rebuilt(s, n);
                 for (unsigned i = 0; i < n; ++i) {
-                    const bool in_sel = crit == 1 ? listed[i] != 0
+                    const bool in_sel = crit == 1   ? listed[i] != 0
                                         : crit == 2 ? R.contained(s.x[i])
                                                     : R.contained(s.y[i]);
                     if (in_sel != seldel)
@@ -389,8 +389,7 @@ void PtsBreak()
                 for (unsigned e = 1; e <= L.n(); ++e) {
                     const unsigned ib = e < L.n() ? L.V[e] : n;
                     if (ib < i0) {
-                        std::printf("!! invalid break %d < %d\n", static_cast<int>(ib),
-                                    static_cast<int>(i0));
+                        std::printf("!! invalid break %d < %d\n", static_cast<int>(ib), static_cast<int>(i0));
                         return OpRes::Failed;
                     }
                     CScan o = rebuilt(s, ib - i0);

@@ -128,8 +128,7 @@ void exchange_run(const COld& in, unsigned ji, unsigned jf, unsigned nz, std::ve
     }
     std::sort(xs.begin(), xs.end(), before);
     mystd::unique(&xs, 1e-180, 1e-20);
-    std::printf("group of scans %u .. %u has %u different x\n", ji, jf - 1,
-                static_cast<unsigned>(xs.size()));
+    std::printf("group of scans %u .. %u has %u different x\n", ji, jf - 1, static_cast<unsigned>(xs.size()));
 
     // Per scan of the run its x values and, to find the first point with a
     // given x, its points ordered by x (the first of equals first).
@@ -149,8 +148,8 @@ void exchange_run(const COld& in, unsigned ji, unsigned jf, unsigned nz, std::ve
     auto find = [&](unsigned q, double X) {
         const std::vector<double>& x = xv[q];
         const std::vector<unsigned>& o = byx[q];
-        auto it = std::lower_bound(o.begin(), o.end(), X,
-                                   [&x](unsigned a, double v) { return before(x[a], v); });
+        auto it =
+            std::lower_bound(o.begin(), o.end(), X, [&x](unsigned a, double v) { return before(x[a], v); });
         return it != o.end() && x[*it] == X ? *it : static_cast<unsigned>(x.size());
     };
 
@@ -346,8 +345,8 @@ void ScaExch()
                 std::printf("! no input z coordinate\n");
                 return OpRes::Failed;
             }
-            const std::string doc = "exchanging x=" + in->xco.str() + " against z" + strg(nz - 1) + "=" +
-                                    in->ZCo[nz - 1].str();
+            const std::string doc =
+                "exchanging x=" + in->xco.str() + " against z" + strg(nz - 1) + "=" + in->ZCo[nz - 1].str();
             std::printf("%s\n", doc.c_str());
             out->lDoc.push_back(doc);
             out->xco = in->ZCo[nz - 1];

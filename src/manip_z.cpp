@@ -65,9 +65,9 @@ const char kActionHelp[] = "possible actions:\n"
 
 // What the dialogue decides, for the action on every file.
 struct ZTable {
-    std::vector<CCoord> co; // the z coordinates of the selected data files
-    std::string st;         // one status per coordinate
-    std::string breaktext;  // the list of breakpoint scans; empty: none
+    std::vector<CCoord> co;  // the z coordinates of the selected data files
+    std::string st;          // one status per coordinate
+    std::string breaktext;   // the list of breakpoint scans; empty: none
     bool breakcoord = false; // some coordinate is a breakpoint
     unsigned maxscan = 0;    // the most scans of a selected data file
 
@@ -222,7 +222,9 @@ void prepare(const COld& fin, const std::string& cost, char action, const CList&
         keep[iz] = cost[iz] != kDelete;
     fout->ZCo = kept(fin.ZCo, keep);
 
-    const char* what = action == 'A' ? "average scans" : action == 'M' ? "merge scans" : "break file into several";
+    const char* what = action == 'A'   ? "average scans"
+                       : action == 'M' ? "merge scans"
+                                       : "break file into several";
     fout->lDoc.push_back(std::string(what) + " breakpoints [" + BP.str() + "]");
 
     const std::vector<unsigned> bp = ascending(BP);
@@ -306,10 +308,10 @@ void act(const ZTable& t, char action)
 
 struct ZOperation {
     enum { Rotate, Revert, Exchange } kind = Rotate;
-    unsigned steps = 1;        // Rotate
-    unsigned n = 0, m = 0;     // Exchange
-    unsigned nzmin = 2;        // fewer z coordinates: the file is only copied
-    std::string com;           // the doc line
+    unsigned steps = 1;    // Rotate
+    unsigned n = 0, m = 0; // Exchange
+    unsigned nzmin = 2;    // fewer z coordinates: the file is only copied
+    std::string com;       // the doc line
 
     // The reordering for a file of nz z coordinates (at least nzmin).
     std::vector<unsigned> order(unsigned nz) const

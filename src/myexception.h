@@ -11,7 +11,7 @@
 
 class MyException : public std::exception {
   public:
-    std::string mesg;  // the message, without prefix
+    std::string mesg; // the message, without prefix
 
     explicit MyException(const std::string& m) : mesg(m) {}
     const char* what() const noexcept override { return mesg.c_str(); }
@@ -24,7 +24,7 @@ class BadData : public MyException {
     const char* what() const noexcept override { return shown_.c_str(); }
 
   private:
-    std::string shown_;  // the prefixed text, alive as long as the exception
+    std::string shown_; // the prefixed text, alive as long as the exception
 };
 
 // A refused request or input: what() is "! " followed by the message.

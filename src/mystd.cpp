@@ -21,9 +21,8 @@ std::string printed(const char* buf, int n, std::size_t size)
 // m * 10^-e, exact where the power of ten is exact.
 double scale_m(double m, long long e)
 {
-    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (m == 0 || !std::isfinite(m))
         return m;
     for (; e > 22; e -= 22)
@@ -53,16 +52,16 @@ int check_start(std::string_view inp, const char* what, const char* starts)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Value to text.
 
-#define STRG_PRINTF(T, F)                                                                          \
-    std::string strg(const T& v)                                                                   \
-    {                                                                                              \
-        char buf[64];                                                                              \
-        return printed(buf, std::snprintf(buf, sizeof buf, F, v), sizeof buf);                     \
+#define STRG_PRINTF(T, F)                                                                                    \
+    std::string strg(const T& v)                                                                             \
+    {                                                                                                        \
+        char buf[64];                                                                                        \
+        return printed(buf, std::snprintf(buf, sizeof buf, F, v), sizeof buf);                               \
     }
 STRG_PRINTF(unsigned int, "%u")
 STRG_PRINTF(int, "%d")
@@ -141,8 +140,8 @@ int str2vec(std::string_view inp, std::vector<double>* V, unsigned nmax, bool fo
             if (nmax && V->size() >= nmax)
                 return 0;
         } else if (force) {
-            std::printf("! str2vec: invalid value [%.*s] at pos %zu in [%.*s]\n", (int)(stop - pos), b,
-                        pos, (int)text.size(), text.data());
+            std::printf("! str2vec: invalid value [%.*s] at pos %zu in [%.*s]\n", (int)(stop - pos), b, pos,
+                        (int)text.size(), text.data());
             return -1;
         }
         pos = stop;
@@ -216,8 +215,8 @@ void fname_divide(std::string fname, std::string* fdir, std::string* fshort, std
         *fdir = fname.substr(0, start);
 }
 
-int glob_file_list(std::string text, std::string pre, std::string ext,
-                   std::vector<std::string>* flong, std::vector<std::string>* fshort)
+int glob_file_list(std::string text, std::string pre, std::string ext, std::vector<std::string>* flong,
+                   std::vector<std::string>* fshort)
 {
     std::string pattern = pre.empty() ? text : pre + "/" + text;
     if (!ext.empty()) {
@@ -255,8 +254,7 @@ int glob_one_file(std::string text, std::string pre, std::string ext, std::strin
     return n;
 }
 
-FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char* mod,
-                 std::string* fname)
+FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char* mod, std::string* fname)
 {
     std::vector<std::string> flong;
     if (glob_file_list(std::move(text), std::move(pre), std::move(ext), &flong, nullptr) != 1)
@@ -357,10 +355,10 @@ double round(double val, double digits)
     if (e >= 0) {
         double p = std::pow(10.0, e);
         if (!std::isfinite(a * p))
-            return val;  // more digits than a double holds: nothing to round
+            return val; // more digits than a double holds: nothing to round
         r = dnint(a * p) / p;
     } else {
-        double q = std::pow(10.0, -e);  // divide by the exact power instead of multiplying by 10^e
+        double q = std::pow(10.0, -e); // divide by the exact power instead of multiplying by 10^e
         r = dnint(a / q) * q;
     }
     return val < 0 ? -r : r;
@@ -422,8 +420,7 @@ std::string myasctime(double time, int offs)
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", wday[tm.tm_wday % 7],
-                  mon[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  1900 + tm.tm_year);
+                  mon[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 1900 + tm.tm_year);
     std::string s(buf, std::min<std::size_t>(std::strlen(buf), 24));
     if (offs <= 0)
         return s;
@@ -446,4 +443,4 @@ void ssleep(double sec)
 
 void bell() { std::fputc(7, stdout); }
 
-}  // namespace mystd
+} // namespace mystd

@@ -19,28 +19,28 @@
 
 // ---------------------------------------------------------------------------
 // Value to text.
-std::string strg(const unsigned int& v);      // "%u"
-std::string strg(const int& v);               // "%d"
-std::string strg(const unsigned long& v);     // "%lu" (sizes, so that they are not ambiguous)
-std::string strg(const long& v);              // "%ld"
+std::string strg(const unsigned int& v);  // "%u"
+std::string strg(const int& v);           // "%d"
+std::string strg(const unsigned long& v); // "%lu" (sizes, so that they are not ambiguous)
+std::string strg(const long& v);          // "%ld"
 std::string strg(const unsigned long long& v);
 std::string strg(const long long& v);
-std::string strg(const double& v);            // "%g"
-std::string strg(const bool& v);              // "y" or "n"
-std::string strg(const char& v);              // that one character
-std::string strg(const std::string& v);       // the string itself
-std::string strg(const char* v);              // the text itself (not a bool)
+std::string strg(const double& v);      // "%g"
+std::string strg(const bool& v);        // "y" or "n"
+std::string strg(const char& v);        // that one character
+std::string strg(const std::string& v); // the string itself
+std::string strg(const char* v);        // the text itself (not a bool)
 
 // Every type with a text form of its own (CCoord, CList, CRange, CLimits ...):
 // its str().
 template <class T>
-    requires requires(const T& t) {
-        { t.str() } -> std::convertible_to<std::string>;
-    }
-std::string strg(const T& v)
+requires requires(const T& t)
 {
-    return v.str();
+    {
+        t.str()
+        } -> std::convertible_to<std::string>;
 }
+std::string strg(const T& v) { return v.str(); }
 
 namespace mystd {
 
@@ -88,8 +88,8 @@ void fname_divide(std::string fname, std::string* fdir, std::string* fshort, std
 // appended when text has no extension of its own) with wildcards and "~".
 // Appends the matches to flong and their short names (no directory, no
 // "." + ext) to fshort when given.  Returns the size of flong afterwards.
-int glob_file_list(std::string text, std::string pre, std::string ext,
-                   std::vector<std::string>* flong, std::vector<std::string>* fshort = nullptr);
+int glob_file_list(std::string text, std::string pre, std::string ext, std::vector<std::string>* flong,
+                   std::vector<std::string>* fshort = nullptr);
 
 // Number of matches; fname gets the first when there is one.
 int glob_one_file(std::string text, std::string pre, std::string ext, std::string* fname);
@@ -97,8 +97,7 @@ int glob_one_file(std::string text, std::string pre, std::string ext, std::strin
 // Opens the one file the pattern matches (fname gets its name); null when
 // there is no match, several matches, or the file cannot be opened. For
 // reading (mode "r" or "rb") it opens through fopen_regular.
-FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char* mod,
-                 std::string* fname);
+FILE* glob_fopen(std::string text, std::string pre, std::string ext, const char* mod, std::string* fname);
 
 // Opens the named file for reading ("r"; the same for binary files) when it
 // is a regular file. Every reader of a named file opens it through here: a
@@ -150,8 +149,8 @@ class ReplacingFile {
 
   private:
     std::string target_;
-    std::string path_;  // the target, its symbolic links resolved
-    std::string tmp_;   // the new file while it is not in place
+    std::string path_; // the target, its symbolic links resolved
+    std::string tmp_;  // the new file while it is not in place
     FILE* f_ = nullptr;
 };
 
@@ -189,8 +188,8 @@ std::string visible(std::string_view s);
 // ---------------------------------------------------------------------------
 // Numbers.
 
-double dnint(double x);  // floor(x + 0.5)
-int nint(double x);      // dnint(x) as int; saturates at the int range, NaN gives 0
+double dnint(double x); // floor(x + 0.5)
+int nint(double x);     // dnint(x) as int; saturates at the int range, NaN gives 0
 
 // val rounded to `digits` significant digits (0 when val is 0 or digits <= 0).
 double round(double val, double digits);
@@ -232,9 +231,9 @@ extern bool shell_allowed;
 // ---------------------------------------------------------------------------
 // Time and terminal.
 
-double justnow();                              // wall-clock seconds since the epoch
-std::string myasctime(double time, int offs = 0);  // asctime text (24 chars) from offs on
-void ssleep(double sec);                       // sleeps sec seconds (a signal ends it early)
-void bell();                                   // BEL to standard output, not flushed
+double justnow();                                 // wall-clock seconds since the epoch
+std::string myasctime(double time, int offs = 0); // asctime text (24 chars) from offs on
+void ssleep(double sec);                          // sleeps sec seconds (a signal ends it early)
+void bell();                                      // BEL to standard output, not flushed
 
-}  // namespace mystd
+} // namespace mystd

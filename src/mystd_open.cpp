@@ -122,4 +122,4 @@ void ReplacingFile::discard()
     }
 }
 
-}  // namespace mystd
+} // namespace mystd

@@ -31,7 +31,8 @@ int run_shell(const std::string& cmd)
     // As system() does: while the command runs, the program ignores the
     // terminal's interrupt and quit and holds back SIGCHLD; the child starts
     // with the dispositions and the mask the program had before.
-    struct sigaction ign {}, old_int {}, old_quit {};
+    struct sigaction ign {
+    }, old_int{}, old_quit{};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     ::sigaction(SIGINT, &ign, &old_int);
@@ -75,4 +76,4 @@ int run_shell(const std::string& cmd)
     return status;
 }
 
-}  // namespace mystd
+} // namespace mystd

@@ -76,7 +76,7 @@ const char* Digits(const char* p, const char* e, int base, Integer* n)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Integers.
@@ -166,8 +166,8 @@ const char* Strtod(const char* p, const char* e, double* v, bool* range)
     double d = 0;
     const char* stop;
     bool out = false;
-    const bool hex = e - p > 2 && p[0] == '0' && Lower(p[1]) == 'x'
-                     && (IsXDigit(p[2]) || (p[2] == '.' && e - p > 3 && IsXDigit(p[3])));
+    const bool hex = e - p > 2 && p[0] == '0' && Lower(p[1]) == 'x' &&
+                     (IsXDigit(p[2]) || (p[2] == '.' && e - p > 3 && IsXDigit(p[3])));
     if (hex) {
         const auto r = std::from_chars(p + 2, e, d, std::chars_format::hex);
         stop = r.ptr;
@@ -189,7 +189,7 @@ const char* Strtod(const char* p, const char* e, double* v, bool* range)
                 ++q;
             if (q < e && *q == ')') {
                 if (q > stop + 1)
-                    d = CStrtod(p, q + 1);  // the payload
+                    d = CStrtod(p, q + 1); // the payload
                 stop = q + 1;
             }
         }
@@ -289,7 +289,7 @@ Conv ScanfInt(const char* p, const char* e, int* v)
     const Integer n = ReadInteger(p, e, 0);
     const char* q = (p < e && (*p == '+' || *p == '-')) ? p + 1 : p;
     if (n.ok && n.stop == q + 1 && *q == '0' && q + 1 < e && Lower(q[1]) == 'x') {
-        *v = 0;  // "0x" without digits: both characters are taken
+        *v = 0; // "0x" without digits: both characters are taken
         return {q + 2, true};
     }
     if (!n.ok)
@@ -387,4 +387,4 @@ bool FileScan::Fill(std::size_t need)
     return len_ - pos_ >= need;
 }
 
-}  // namespace NNumRead
+} // namespace NNumRead

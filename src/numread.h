@@ -54,7 +54,7 @@ inline const char* SkipSpace(const char* p, const char* e)
                     p += 8;
                     continue;
                 }
-                p += std::countr_zero(other) / 8;  // to the first byte that is not a blank
+                p += std::countr_zero(other) / 8; // to the first byte that is not a blank
             }
         }
         if (p < e && IsSpace(*p)) {
@@ -74,11 +74,11 @@ inline const char* SkipSpace(const char* p, const char* e)
 // digits, or decimal digits. A "0x" that no hexadecimal digit follows is the
 // number 0 ending after the "0".
 struct Integer {
-    const char* stop = nullptr;  // after the last digit taken; p when none
-    bool ok = false;             // at least one digit was there
-    bool neg = false;            // the sign was "-"
-    bool over = false;           // the digits exceed unsigned long long
-    unsigned long long mag = 0;  // the value of the digits (the largest when over)
+    const char* stop = nullptr; // after the last digit taken; p when none
+    bool ok = false;            // at least one digit was there
+    bool neg = false;           // the sign was "-"
+    bool over = false;          // the digits exceed unsigned long long
+    unsigned long long mag = 0; // the value of the digits (the largest when over)
 
     // The value when it lies in the range of an int.
     bool ToInt(int* v) const;
@@ -136,7 +136,7 @@ inline const char* FastDecimal(const char* p, const char* e, double* v)
     if (!(IsDigit(*d) || *d == '.'))
         return nullptr;
     std::uint64_t m = 0;
-    int digits = 0, frac = -1;  // frac: digits after the "." (-1: no "." yet)
+    int digits = 0, frac = -1; // frac: digits after the "." (-1: no "." yet)
     const char* q = d;
     for (; q < e && digits <= 15; ++q) {
         if (IsDigit(*q)) {
@@ -198,8 +198,7 @@ class TextScan {
     bool Unsigned(unsigned* v) { return Take(ScanfUnsigned, v); }
 
   private:
-    template <class F, class T>
-    bool Take(F scan, T* v)
+    template <class F, class T> bool Take(F scan, T* v)
     {
         p_ = SkipSpace(p_, e_);
         if (p_ == e_)
@@ -218,9 +217,9 @@ class TextScan {
 
 // Why a DoubleScanner stopped.
 enum class Stop {
-    end,           // the end of the range (or, with more to come, a number cut by it)
-    not_a_number,  // an item that is not wholly one number (1.5x, abc, 1e, --1)
-    out_of_range,  // a number beyond the range of a double, or not zero but read as 0
+    end,          // the end of the range (or, with more to come, a number cut by it)
+    not_a_number, // an item that is not wholly one number (1.5x, abc, 1e, --1)
+    out_of_range, // a number beyond the range of a double, or not zero but read as 0
 };
 
 // Reads the numbers of the range [b, e), separated by runs of white space
@@ -356,8 +355,7 @@ class FileScan {
     bool Plain(unsigned*) { return false; }
     bool Plain(int*) { return false; }
 
-    template <class F, class T>
-    int Take(F scan, T* v)
+    template <class F, class T> int Take(F scan, T* v)
     {
         if (!SkipSpace())
             return -1;
@@ -391,13 +389,13 @@ class FileScan {
     static constexpr std::size_t kChunk = std::size_t(1) << 20;
 
     FILE* f_;
-    std::size_t max_;              // the longest line or number taken
-    long start_ = -1;              // file position when the reader was made
-    unsigned long long left_ = 0;  // bytes from there to the end, when known
+    std::size_t max_;             // the longest line or number taken
+    long start_ = -1;             // file position when the reader was made
+    unsigned long long left_ = 0; // bytes from there to the end, when known
     std::vector<char> buf_;
-    std::size_t pos_ = 0, len_ = 0;  // next byte, end of the bytes held
-    unsigned long long base_ = 0;    // bytes dropped from the front of buf_
+    std::size_t pos_ = 0, len_ = 0; // next byte, end of the bytes held
+    unsigned long long base_ = 0;   // bytes dropped from the front of buf_
     bool eof_ = false;
 };
 
-}  // namespace NNumRead
+} // namespace NNumRead

@@ -25,7 +25,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == ',' || IsSpace(c); }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Many numbers at speed.
@@ -79,8 +79,8 @@ bool DoubleScanner::Next(double* v)
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;  // 1 in every byte
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;  // the high bit of every byte
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL; // 1 in every byte
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL; // the high bit of every byte
 
 // Whether a byte separates items: one look-up.
 constexpr std::array<bool, 256> kSeparator = [] {
@@ -102,9 +102,12 @@ std::uint64_t ZeroBytes(std::uint64_t w) { return ~(((w & ~kHigh) + ~kHigh) | w)
 
 // The eight high bits of the bytes of m to the low byte: every bit lands on
 // a place of its own, so the product carries nowhere.
-unsigned HighBits(std::uint64_t m) { return static_cast<unsigned>((((m >> 7) * 0x0002040810204081ULL) >> 49) & 0xff); }
+unsigned HighBits(std::uint64_t m)
+{
+    return static_cast<unsigned>((((m >> 7) * 0x0002040810204081ULL) >> 49) & 0xff);
+}
 
-}  // namespace
+} // namespace
 
 void ClassifyWords(const char* p, std::uint64_t* sep, std::uint64_t* dig)
 {
@@ -114,8 +117,10 @@ void ClassifyWords(const char* p, std::uint64_t* sep, std::uint64_t* dig)
         const std::uint64_t low = w & ~kHigh;
         // 0x09 .. 0x0d: at least 9 and below 14, high bit clear
         const std::uint64_t ctrl = (low + (0x80 - 9) * kOnes) & ~(low + (0x80 - 14) * kOnes) & ~w & kHigh;
-        const std::uint64_t digit = (low + (0x80 - '0') * kOnes) & ~(low + (0x80 - '9' - 1) * kOnes) & ~w & kHigh;
-        s |= static_cast<std::uint64_t>(HighBits(ZeroBytes(w ^ (' ' * kOnes)) | ZeroBytes(w ^ (',' * kOnes)) | ctrl))
+        const std::uint64_t digit =
+            (low + (0x80 - '0') * kOnes) & ~(low + (0x80 - '9' - 1) * kOnes) & ~w & kHigh;
+        s |= static_cast<std::uint64_t>(
+                 HighBits(ZeroBytes(w ^ (' ' * kOnes)) | ZeroBytes(w ^ (',' * kOnes)) | ctrl))
              << (8 * k);
         d |= static_cast<std::uint64_t>(HighBits(digit)) << (8 * k);
     }
@@ -132,9 +137,9 @@ void Classify(const char* p, std::uint64_t* sep, std::uint64_t* dig)
         // A byte b is in [lo, lo + n] where b - lo, taken unsigned, is at most n.
         const __m128i ctl = _mm_sub_epi8(c, _mm_set1_epi8('\t'));
         const __m128i num = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-        const __m128i is_sep =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(','))),
-                         _mm_cmpeq_epi8(_mm_min_epu8(ctl, _mm_set1_epi8(4)), ctl));
+        const __m128i is_sep = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(','))),
+            _mm_cmpeq_epi8(_mm_min_epu8(ctl, _mm_set1_epi8(4)), ctl));
         const __m128i is_dig = _mm_cmpeq_epi8(_mm_min_epu8(num, _mm_set1_epi8(9)), num);
         s |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is_sep))) << (16 * k);
         d |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is_dig))) << (16 * k);
@@ -148,7 +153,6 @@ void Classify(const char* p, std::uint64_t* sep, std::uint64_t* dig) { ClassifyW
 
 namespace {
 
-
 // The value of the 1 to 8 decimal digits that begin the word w (memory
 // order): the digits to the top, zeros below them ("000dddd"), then pairs,
 // then the whole, in three multiplications.
@@ -161,7 +165,7 @@ std::uint64_t DigitsValue(std::uint64_t w, unsigned n)
            32;
 }
 
-}  // namespace
+} // namespace
 
 std::uint64_t SeparatorBits(const char* p)
 {
@@ -185,8 +189,8 @@ inline std::size_t ShortItem(const char* s, double* v)
     static constexpr double kPow10[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     std::uint64_t w = Load8(s);
     const unsigned neg = (w & 0xff) == '-';
-    w >>= 8 * neg;  // after a sign the top byte is 0: no digit, no separator
-    const std::uint64_t t = w ^ ('0' * kOnes);  // digits become 0 .. 9
+    w >>= 8 * neg;                             // after a sign the top byte is 0: no digit, no separator
+    const std::uint64_t t = w ^ ('0' * kOnes); // digits become 0 .. 9
     // The high bit of each byte that is no digit (t above 9). A carry out of
     // such a byte only spoils the bytes after it: the first two non-digits
     // are found right, since the point makes no carry.
@@ -194,8 +198,8 @@ inline std::size_t ShortItem(const char* s, double* v)
     if (!nondigit)
         return 0;
     unsigned end = static_cast<unsigned>(std::countr_zero(nondigit)) / 8;
-    unsigned nd = end;  // digits
-    unsigned nf = 0;    // of them after the point
+    unsigned nd = end; // digits
+    unsigned nf = 0;   // of them after the point
     std::uint64_t digits = t;
     if (((w >> (8 * end)) & 0xff) == '.') {
         const std::uint64_t after = nondigit & (nondigit - 1);
@@ -257,7 +261,7 @@ class Appender {
     double* end_;
 };
 
-}  // namespace
+} // namespace
 
 DoublesRead ReadDoubles(const char* b, const char* e, std::vector<double>* out, bool more)
 {
@@ -270,14 +274,14 @@ DoublesRead ReadDoubles(const char* b, const char* e, std::vector<double>* out, 
         // that no item waits for the one before it. An item that is not
         // short and plain is read by the scanner. A block is taken while
         // the word at each of its bytes lies in the range.
-        const char* next = b;  // after the last item read
-        std::uint64_t before = 1;  // whether the byte before the block separates (b: as if)
+        const char* next = b;     // after the last item read
+        std::uint64_t before = 1; // whether the byte before the block separates (b: as if)
         for (; e - p >= 64 + 8; p += 64) {
             std::uint64_t sep, dig;
             Classify(p, &sep, &dig);
             std::uint64_t starts = ~sep & ((sep << 1) | before);
             before = sep >> 63;
-            put.Room(32);  // an item and a separator at least each
+            put.Room(32); // an item and a separator at least each
             while (starts) {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(starts));
                 const char* s = p + i;
@@ -328,7 +332,8 @@ DoublesRead ReadDoublesInPieces(std::string_view text, std::vector<double>* out,
     // even share of the text on.
     std::vector<const char*> from = {b};
     for (std::size_t k = 1; k < pieces; ++k) {
-        const char* q = std::max(from.back(), b + static_cast<std::size_t>(text.size() * (double(k) / pieces)));
+        const char* q =
+            std::max(from.back(), b + static_cast<std::size_t>(text.size() * (double(k) / pieces)));
         while (q < e && !IsSeparator(*q))
             ++q;
         if (q == e)
@@ -349,7 +354,8 @@ DoublesRead ReadDoublesInPieces(std::string_view text, std::vector<double>* out,
         values[k].reserve(static_cast<std::size_t>(from[k + 1] - from[k]) / 2 + 1);
     std::vector<DoublesRead> got(n);
     const std::size_t had = out->size();
-    NParallel::ForEach(n, [&](std::size_t k) { got[k] = ReadDoubles(from[k], from[k + 1], k == 0 ? out : &values[k]); });
+    NParallel::ForEach(
+        n, [&](std::size_t k) { got[k] = ReadDoubles(from[k], from[k + 1], k == 0 ? out : &values[k]); });
     for (std::size_t k = 0;; ++k) {
         if (k > 0)
             out->insert(out->end(), values[k].begin(), values[k].end());
@@ -358,4 +364,4 @@ DoublesRead ReadDoublesInPieces(std::string_view text, std::vector<double>* out,
     }
 }
 
-}  // namespace NNumRead
+} // namespace NNumRead

@@ -79,8 +79,7 @@ COlc::COlc(const COld* d) : COlo(*d) {}
 COlc::COlc(const COlc& o)
     : COlo(o), expr(o.expr), T(copy_tree(o.T)), kd(o.kd), PCo(o.PCo), Fixed(o.Fixed), VC(o.VC),
       weight_y_log(o.weight_y_log)
-{
-}
+{}
 
 COlc& COlc::operator=(const COlc& o)
 {
@@ -355,8 +354,8 @@ COld WithoutScans(const COld& in)
     return out;
 }
 
-bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,
-              const OpMode& mode, const DataCopy& copy)
+bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op, const OpMode& mode,
+              const DataCopy& copy)
 {
     IterateD it;
     auto make = [&copy](COld* in, CEle* out) {
@@ -366,11 +365,13 @@ bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,
     return operate<IterateD, COld>(it, make, op, mode);
 }
 
-bool OperateEle(const std::function<OpRes(unsigned fno, CEle* in, CEle* out)>& op,
-                const OpMode& mode, const EleCopy& copy)
+bool OperateEle(const std::function<OpRes(unsigned fno, CEle* in, CEle* out)>& op, const OpMode& mode,
+                const EleCopy& copy)
 {
     IterateEle it;
-    auto make = [&copy](CEle* in, CEle* out) { return copy ? copy(in->P(), out) : OloDup(in->P(), out) == 0; };
+    auto make = [&copy](CEle* in, CEle* out) {
+        return copy ? copy(in->P(), out) : OloDup(in->P(), out) == 0;
+    };
     return operate<IterateEle, CEle>(it, make, op, mode);
 }
 
@@ -386,7 +387,7 @@ bool WithoutSets(const COlo* in, CEle* out)
         *out = CEle(std::move(o));
         return true;
     }
-    return OloDup(in, out) == 0;  // says what is wrong
+    return OloDup(in, out) == 0; // says what is wrong
 }
 
 void OlfLoop(const std::function<int(int fno, COld* fin, COld* fout)>& exec)
@@ -401,8 +402,7 @@ COlo* EvalFile(unsigned k, const CContext* ctx)
 {
     if (k < MOM.size())
         return MOM[k].P();
-    eval_msg(ctx, "! file index %u invalid, maximum is %u\n", k,
-             static_cast<unsigned>(MOM.size() - 1));
+    eval_msg(ctx, "! file index %u invalid, maximum is %u\n", k, static_cast<unsigned>(MOM.size() - 1));
     return nullptr;
 }
 

@@ -29,8 +29,8 @@ class COlo {
     std::string name;              // without extension; default name on saving
     std::vector<std::string> lDoc; // one line per step of the file's history
     CCoord xco, yco;
-    std::vector<CCoord> ZCo;       // every scan holds one z value per entry
-    std::vector<CParam> RPar;      // numeric parameters of the whole file
+    std::vector<CCoord> ZCo;  // every scan holds one z value per entry
+    std::vector<CParam> RPar; // numeric parameters of the whole file
     // Unchanged since last read from or saved to disk. Set false by
     // NOlm::OloAdd and by NOlm::Changed, true by the a01/i96 readers after
     // adding and by a complete y08/a01 save.
@@ -88,8 +88,8 @@ class COld : public COlo {
 // The parameter set of one scan of a curve file.
 class CCurve {
   public:
-    std::vector<double> P;         // one value per parameter, in PCo order
-    std::vector<double> z;         // the z values of the scan
+    std::vector<double> P; // one value per parameter, in PCo order
+    std::vector<double> z; // the z values of the scan
     // [0] minimiser status, [1] coefficient of determination,
     // [2] mean squared deviation; -1 when unset.
     std::array<double, 3> Quality{-1.0, -1.0, -1.0};
@@ -109,13 +109,13 @@ class COlc : public COlo {
     // fit must refuse such a curve file until the user names a data file.
     static constexpr unsigned kdNone = UINT_MAX;
 
-    std::string expr;              // the curve expression as typed
-    CTree T;                       // expr parsed; owned by the file
-    unsigned kd = kdNone;          // number of the data file it is fitted to
-    std::vector<CCoord> PCo;       // one coordinate per parameter: p0, p1, ...
-    std::vector<int> Fixed;        // per parameter: nonzero = held fixed
-    std::vector<CCurve> VC;        // one parameter set per scan
-    bool weight_y_log = false;     // fit in logarithmic y
+    std::string expr;          // the curve expression as typed
+    CTree T;                   // expr parsed; owned by the file
+    unsigned kd = kdNone;      // number of the data file it is fitted to
+    std::vector<CCoord> PCo;   // one coordinate per parameter: p0, p1, ...
+    std::vector<int> Fixed;    // per parameter: nonzero = held fixed
+    std::vector<CCurve> VC;    // one parameter set per scan
+    bool weight_y_log = false; // fit in logarithmic y
 
     COlc() = default;
     // Deep copies (the tree included).
@@ -147,7 +147,7 @@ class CEle {
   public:
     eleTyp Typ = DATA;
 
-    CEle() = default;          // no file yet (filled by NOlm::OloDup)
+    CEle() = default; // no file yet (filled by NOlm::OloDup)
     explicit CEle(std::unique_ptr<COld> d);
     explicit CEle(std::unique_ptr<COlc> c);
     CEle(CEle&&) = default;
@@ -156,8 +156,8 @@ class CEle {
     CEle& operator=(const CEle&) = delete;
 
     bool isD() const { return Typ == DATA; }
-    COld* D() const;               // the data file, or null
-    COlc* C() const;               // the curve file, or null
+    COld* D() const;                      // the data file, or null
+    COlc* C() const;                      // the curve file, or null
     COlo* P() const { return Ptr.get(); } // either kind, or null
 
     // Scans of a data file or parameter sets of a curve file.
@@ -199,12 +199,12 @@ extern int err;
 
 namespace NOlm {
 
-extern std::vector<CEle> MOM;  // all online files; number = index
-extern CList FSel;             // the current file selection
-extern CList FSelOld;          // the previous selection (one level of undo)
-extern CList FJSel;            // the scan selection, when all files agree
-extern bool FJaskperF;         // files differ in scans: ask per file
-extern bool overwrite;         // operate on the selected files in place
+extern std::vector<CEle> MOM; // all online files; number = index
+extern CList FSel;            // the current file selection
+extern CList FSelOld;         // the previous selection (one level of undo)
+extern CList FJSel;           // the scan selection, when all files agree
+extern bool FJaskperF;        // files differ in scans: ask per file
+extern bool overwrite;        // operate on the selected files in place
 
 // No file that a command makes holds more points than this (the points of
 // all its scans): a count typed or read that would exceed it is refused
@@ -316,16 +316,16 @@ COld WithoutScans(const COld& in);
 
 // Over the selected data files (curve files are passed over). copy, when
 // given, makes out from in; by default out is a full copy.
-bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op,
-              const OpMode& mode = {}, const DataCopy& copy = {});
+bool OperateD(const std::function<OpRes(unsigned fno, COld* in, COld* out)>& op, const OpMode& mode = {},
+              const DataCopy& copy = {});
 // The copy that out starts from in copy mode, for files of either kind:
 // false when none could be made.
 using EleCopy = std::function<bool(const COlo* in, CEle* out)>;
 
 // Over the selected files of either kind. copy, when given, makes out from
 // in; by default out is a full copy of the same kind (OloDup).
-bool OperateEle(const std::function<OpRes(unsigned fno, CEle* in, CEle* out)>& op,
-                const OpMode& mode = {}, const EleCopy& copy = {});
+bool OperateEle(const std::function<OpRes(unsigned fno, CEle* in, CEle* out)>& op, const OpMode& mode = {},
+                const EleCopy& copy = {});
 
 // An EleCopy: the common part of in without its scans (a data file) or its
 // parameter sets (a curve file).
@@ -356,8 +356,8 @@ void FJSelGetNoask(unsigned fno, CList* L);
 // Iterators over the selection as it is when the iterator is made.
 class Iterate {
   public:
-    unsigned iV = 0;   // position of the next entry
-    CList Sel;         // copy of FSel
+    unsigned iV = 0; // position of the next entry
+    CList Sel;       // copy of FSel
 
     Iterate();
     void Reset() { iV = 0; }

@@ -38,7 +38,8 @@ class Out {
     Out& operator<<(unsigned u)
     {
         char b[16];
-        return *this << std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, u).ptr - b));
+        return *this << std::string_view(b,
+                                         static_cast<std::size_t>(std::to_chars(b, b + sizeof b, u).ptr - b));
     }
     // printf's "%<width>.<prec>g", with more digits where needed to read
     // back as the same double (exact) or exactly so (not exact).
@@ -169,9 +170,8 @@ std::string y08_text(std::string_view s)
 {
     if (s.empty())
         return std::string();
-    bool plain = !std::strchr("-?:,[]{}#&*!|>'\"%@`", s.front()) &&
-                 s.front() != ' ' && s.front() != '\t' && s.back() != ' ' && s.back() != '\t' &&
-                 s.back() != ':';
+    bool plain = !std::strchr("-?:,[]{}#&*!|>'\"%@`", s.front()) && s.front() != ' ' && s.front() != '\t' &&
+                 s.back() != ' ' && s.back() != '\t' && s.back() != ':';
     for (const char* bad : {": ", ":\t", " #", "\t#"})
         plain = plain && s.find(bad) == std::string_view::npos;
     return plain && yaml_chars(s) ? std::string(s) : yaml_quoted(s);

@@ -63,8 +63,7 @@ class ShowRow {
 // The listing of one data file as a walk of the condition over the points
 // (i, j), point numbers outside, scans inside. Returns false when an
 // evaluation failed (after its messages).
-bool walk_file(const CTree& T, COld* f, unsigned k, bool xy, const std::vector<unsigned>& np,
-               unsigned ni)
+bool walk_file(const CTree& T, COld* f, unsigned k, bool xy, const std::vector<unsigned>& np, unsigned ni)
 {
     ShowRow row(xy);
     for (unsigned i = 0; i < ni; ++i) {
@@ -276,7 +275,7 @@ void Select(bool askdelete)
     NOlm::OperateEle(
         [&](unsigned k, CEle* in, CEle* out) {
             std::printf(".. operate on file %d\n", static_cast<int>(k));
-            bool left = false;  // whether any point or parameter set is left
+            bool left = false; // whether any point or parameter set is left
             if (COld* fin = in->D()) {
                 COld* o = out->D();
                 o->lDoc.push_back(doc);

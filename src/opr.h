@@ -38,13 +38,13 @@ extern OprAnswers opr_answers;
 // opr_reduce.cpp
 struct ReduceAnswers {
     // oixy
-    int icolx = 0;      // "x from column"
-    int icoly = 1;      // "y from column"
-    CCoord xco, yco;    // "x coordinate", "y coordinate"
+    int icolx = 0;   // "x from column"
+    int icoly = 1;   // "y from column"
+    CCoord xco, yco; // "x coordinate", "y coordinate"
     // oio
-    int mod = 0;        // "Choice": the property, 0..26
-    int iarg2 = 0;      // "channel number" of property 2
-    double arg2 = 0.0;  // "second argument": the fraction of property 11
+    int mod = 0;       // "Choice": the property, 0..26
+    int iarg2 = 0;     // "channel number" of property 2
+    double arg2 = 0.0; // "second argument": the fraction of property 11
 };
 extern ReduceAnswers reduce_answers;
 

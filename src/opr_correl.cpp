@@ -107,8 +107,7 @@ struct Sums {
     {
         const double d = static_cast<double>(neff) - 1;
         return (s01 - l * m - (s0 - l) * (s1 - m) / d) /
-               std::sqrt((s00 - l * l - (s0 - l) * (s0 - l) / d) *
-                         (s11 - m * m - (s1 - m) * (s1 - m) / d));
+               std::sqrt((s00 - l * l - (s0 - l) * (s0 - l) / d) * (s11 - m * m - (s1 - m) * (s1 - m) / d));
     }
 };
 
@@ -236,8 +235,7 @@ Sums pair_sums(const CScan& S0, const CScan& S1, unsigned n, const NOperate::Cor
 
 // The correlations of the file F0 (number k0) with F1 (number k1) under the
 // answers a. False when the command ends.
-bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
-                 const NOperate::CorrelAnswers& a)
+bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1, const NOperate::CorrelAnswers& a)
 {
     const bool every = with_every_scan(a.modeFile);
     if (F0.VS.empty()) {
@@ -260,7 +258,7 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
     // Every scan with every scan: a file of N0 scans of N1 points.
     if (state == 2 && static_cast<long long>(F0.nScan()) * F1.nScan() > NManip::max_points) {
         std::printf("! %u x %u correlations are too many: a file holds at most %lld points\n", F0.nScan(),
-               F1.nScan(), NManip::max_points);
+                    F1.nScan(), NManip::max_points);
         return false;
     }
 
@@ -289,12 +287,12 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
             const CScan& S1 = F1.VS[jj];
             if (S1.size() != n) {
                 std::printf("S0[j=%i].size=%i not equal S1[jj=%i].size=%i\n", static_cast<int>(j),
-                       static_cast<int>(n), static_cast<int>(jj), static_cast<int>(S1.size()));
+                            static_cast<int>(n), static_cast<int>(jj), static_cast<int>(S1.size()));
                 return false;
             }
             if (!same_grid(S0, S1)) {
                 std::printf("S0[j=%i] and S1[jj=%i] differ in their x grids\n", static_cast<int>(j),
-                       static_cast<int>(jj));
+                            static_cast<int>(jj));
                 return false;
             }
             const Sums s = pair_sums(S0, S1, n, a);
@@ -311,7 +309,7 @@ bool correl_file(const COld& F0, unsigned k0, const COld& F1, unsigned k1,
                 std::printf("1x1: corr = %g\n", r);
         }
         std::printf("column %d: min %d max %d nonnil correlations\n", static_cast<int>(j),
-               static_cast<int>(lo), static_cast<int>(hi));
+                    static_cast<int>(lo), static_cast<int>(hi));
     }
     if (state > 0)
         NOlm::OloAdd(std::move(out));
@@ -335,7 +333,7 @@ void correl_diff(const COld& f, unsigned n, COld* out)
             const Sums s = nonnegative_sums(Si, Sj, n);
             CScan d = Si;
             d.z.push_back(Sj.z[0]);
-            d.z.push_back(s.neff ? s.r() : std::nan(""));  // no counted point: zero by zero
+            d.z.push_back(s.neff ? s.r() : std::nan("")); // no counted point: zero by zero
             for (unsigned p = 0; p < n; ++p) {
                 const double l = Si.y[p], m = Sj.y[p];
                 d.y[p] = l < 0 || m < 0 ? -1 : s.r_without(l, m);
@@ -373,10 +371,10 @@ void CalcCorrel()
     if (!NOlm::overwrite)
         NOlm::SelNew();
     std::printf("Calculate correlation coefficients between:\n"
-           "  (1) x[j] and y[j]\n"
-           "  (2) y[j] and y'[j]\n"
-           "  (3) y[j] and y[j']\n"
-           "  (4) y[j] and y'[j']\n");
+                "  (1) x[j] and y[j]\n"
+                "  (2) y[j] and y'[j]\n"
+                "  (3) y[j] and y[j']\n"
+                "  (4) y[j] and y'[j']\n");
     CorrelAnswers& a = correl_answers;
     a.modeFile = iask("Option", a.modeFile);
     if (a.modeFile <= 0)
@@ -408,7 +406,7 @@ void CalcCorrelDiff()
             const unsigned n = f->nPts();
             if (n == 0) {
                 std::printf("! CalcCorrelDiff: spectra must have equal length\n"
-                       "(do not delete invalid items: set them to zero)\n");
+                            "(do not delete invalid items: set them to zero)\n");
                 return OpRes::Skipped;
             }
             if (!one_grid(*f)) {
@@ -422,14 +420,16 @@ void CalcCorrelDiff()
             // the program.
             const long long N = f->nScan();
             if (N * N * n > NManip::max_points) {
-                std::printf("! CalcCorrelDiff: %u^2 scans of %u points are too many: a file holds at most %lld points\n",
-                       f->nScan(), n, NManip::max_points);
+                std::printf("! CalcCorrelDiff: %u^2 scans of %u points are too many: a file holds at most "
+                            "%lld points\n",
+                            f->nScan(), n, NManip::max_points);
                 return OpRes::Skipped;
             }
             try {
                 correl_diff(*f, n, out);
             } catch (const std::bad_alloc&) {
-                std::printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(), n);
+                std::printf("! CalcCorrelDiff: not enough memory for %u^2 scans of %u points\n", f->nScan(),
+                            n);
                 return OpRes::Skipped;
             }
             return OpRes::Done;

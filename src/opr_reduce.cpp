@@ -256,15 +256,15 @@ double Eval(const CScan& S)
 void Opr()
 {
     std::printf("integral properties:\n"
-           "   1:                     2: one y\n"
-           "   3: <y> average         4: stddev in y\n"
-           "   5: x(max y)            6: y(max y)\n"
-           "   7: x(min y)            8: y(min y)\n"
-           "   9: sum                10: integral\n"
-           "  11: x(int<arg)\n"
-           "  13: max x(y>0)\n"
-           "  15: center of gravity  16: stddev in x\n"
-           "  17: correl.coeff (x<->y)\n");
+                "   1:                     2: one y\n"
+                "   3: <y> average         4: stddev in y\n"
+                "   5: x(max y)            6: y(max y)\n"
+                "   7: x(min y)            8: y(min y)\n"
+                "   9: sum                10: integral\n"
+                "  11: x(int<arg)\n"
+                "  13: max x(y>0)\n"
+                "  15: center of gravity  16: stddev in x\n"
+                "  17: correl.coeff (x<->y)\n");
     NOperate::ReduceAnswers& a = NOperate::reduce_answers;
     a.mod = iask_lim("Choice", a.mod, CLimits(0, 26));
     if (a.mod == 0)

@@ -56,14 +56,14 @@ std::atomic<unsigned>& Count()
 struct Job {
     const std::function<void(std::size_t)>* piece = nullptr;
     std::size_t n = 0;
-    std::atomic<std::size_t> next{0};  // the next piece to be taken
-    unsigned helpers_left = 0;         // pool threads that may still join (pool lock)
+    std::atomic<std::size_t> next{0}; // the next piece to be taken
+    unsigned helpers_left = 0;        // pool threads that may still join (pool lock)
 
     std::mutex m;
     std::condition_variable cv;
-    unsigned inside = 0;               // pool threads in the job (m)
-    std::size_t ended = 0;             // pieces ended (m)
-    std::vector<char> has_ended;       // per piece (m)
+    unsigned inside = 0;         // pool threads in the job (m)
+    std::size_t ended = 0;       // pieces ended (m)
+    std::vector<char> has_ended; // per piece (m)
     std::vector<std::exception_ptr> fault;
 
     // Runs piece k as a piece and records its end.
@@ -102,7 +102,7 @@ class Pool {
             try {
                 std::thread(&Pool::Serve, this).detach();
             } catch (const std::exception&) {
-                break;  // no thread to be had: fewer helpers
+                break; // no thread to be had: fewer helpers
             }
             ++started_;
         }
@@ -155,7 +155,7 @@ class Pool {
 
 Pool& ThePool()
 {
-    static Pool* pool = new Pool;  // never destroyed, see above
+    static Pool* pool = new Pool; // never destroyed, see above
     return *pool;
 }
 
@@ -201,7 +201,7 @@ void Run(std::size_t n, const std::function<void(std::size_t)>& piece,
     Job job;
     job.piece = &piece;
     job.n = n;
-    job.next = 1;  // piece 0 is this thread's
+    job.next = 1; // piece 0 is this thread's
     job.has_ended.assign(n, 0);
     job.fault.resize(n);
     ThePool().Offer(&job, static_cast<unsigned>(std::min<std::size_t>(n - 1, threads - 1)));
@@ -236,8 +236,7 @@ void Run(std::size_t n, const std::function<void(std::size_t)>& piece,
         {
             std::unique_lock<std::mutex> lock(job.m);
             const auto reportable = [&] {
-                return done && !done_fault && reported < n && job.has_ended[reported] &&
-                       !job.fault[reported];
+                return done && !done_fault && reported < n && job.has_ended[reported] && !job.fault[reported];
             };
             job.cv.wait(lock, [&] { return (job.ended == n && job.inside == 0) || reportable(); });
             if (!reportable() && job.ended == n && job.inside == 0)
@@ -274,7 +273,8 @@ void Populate(void* p, std::size_t bytes)
     if (e <= b)
         return;
     const std::size_t pages = (e - b) / page;
-    const std::size_t n = std::clamp<std::size_t>(bytes / (kLargeVector * sizeof(double)), 1, kShares * Threads());
+    const std::size_t n =
+        std::clamp<std::size_t>(bytes / (kLargeVector * sizeof(double)), 1, kShares * Threads());
     ForEach(n, [&](std::size_t k) {
         const std::uintptr_t from = b + pages * k / n * page;
         const std::uintptr_t to = b + pages * (k + 1) / n * page;
@@ -288,7 +288,7 @@ void Populate(void* p, std::size_t bytes)
 #endif
 }
 
-}  // namespace
+} // namespace
 
 void Resize(std::vector<double>* v, std::size_t n)
 {
@@ -329,7 +329,7 @@ unsigned ThreadsFrom(const char* value, unsigned hardware)
     unsigned long long v = 0;
     const auto [p, ec] = std::from_chars(value, end, v);
     if (p != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
-        return fallback;  // not wholly a decimal number
+        return fallback; // not wholly a decimal number
     if (ec == std::errc::result_out_of_range || v > MaxThreads)
         return MaxThreads;
     return v == 0 ? fallback : static_cast<unsigned>(v);
@@ -341,10 +341,7 @@ void SetThreads(unsigned n) { Count().store(std::clamp(n, 1u, MaxThreads)); }
 
 bool OnPiece() { return on_piece; }
 
-void ForEach(std::size_t n, const std::function<void(std::size_t)>& piece)
-{
-    Run(n, piece, nullptr);
-}
+void ForEach(std::size_t n, const std::function<void(std::size_t)>& piece) { Run(n, piece, nullptr); }
 
 void ForEachInOrder(std::size_t n, const std::function<void(std::size_t)>& piece,
                     const std::function<void(std::size_t)>& done)
@@ -389,4 +386,4 @@ void Print(const char* fmt, ...)
     va_end(ap);
 }
 
-}  // namespace NParallel
+} // namespace NParallel

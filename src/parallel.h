@@ -93,4 +93,4 @@ class Collect {
 void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void VPrint(const char* fmt, va_list ap);
 
-}  // namespace NParallel
+} // namespace NParallel

@@ -149,8 +149,7 @@ int log_ticks(double vmin, double vmax, std::vector<double>* tack, int* ntpt, do
 
 namespace plotaux {
 
-int calc_ticks(int logscale, double vmin, double vmax, std::vector<double>* tack, int* ntpt,
-               double* ticklim)
+int calc_ticks(int logscale, double vmin, double vmax, std::vector<double>* tack, int* ntpt, double* ticklim)
 {
     tack->clear();
     // Non-finite bounds count as bad limits, as does a reversed pair.

@@ -14,7 +14,6 @@ namespace plotaux {
 // (bad limits, a log range touching zero or spanning more than 40 decades).
 // A log range that holds no power of ten gets no labelled tick (after a
 // message), limits the range itself, and result 0.
-int calc_ticks(int logscale, double vmin, double vmax, std::vector<double>* tack, int* ntpt,
-               double* ticklim);
+int calc_ticks(int logscale, double vmin, double vmax, std::vector<double>* tack, int* ntpt, double* ticklim);
 
 } // namespace plotaux

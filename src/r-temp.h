@@ -37,26 +37,26 @@ inline constexpr int kStreamRecordBytes = 4 + 4 * kStreamDetectors;
 // A record stream being read, record by record.
 class CRStream {
   public:
-    int maxsis = 0;                // blocks to read, 0 = all (a negative value too)
-    int nsis = 0;                  // blocks completed
-    int nrec = 0;                  // records read in the current block, 0 .. 49999
-    std::string fname;             // name + ".strm"
-    std::string name;              // the stream name as typed
-    bool heal_dopp_jumps = true;   // correct jumps of the Doppler position
-    std::string doc;               // doc line describing the reading
-    FILE* fd = nullptr;            // the open stream, owned
-    std::int16_t ijump = 0;        // accumulated correction of the Doppler position
-    std::int16_t idoppold = 0;     // raw Doppler position of the previous record
-    std::array<unsigned char, 78> buf{};  // receives the block head (its first 8 bytes)
-    int nread = 0;                 // bytes that the last read gave
+    int maxsis = 0;                      // blocks to read, 0 = all (a negative value too)
+    int nsis = 0;                        // blocks completed
+    int nrec = 0;                        // records read in the current block, 0 .. 49999
+    std::string fname;                   // name + ".strm"
+    std::string name;                    // the stream name as typed
+    bool heal_dopp_jumps = true;         // correct jumps of the Doppler position
+    std::string doc;                     // doc line describing the reading
+    FILE* fd = nullptr;                  // the open stream, owned
+    std::int16_t ijump = 0;              // accumulated correction of the Doppler position
+    std::int16_t idoppold = 0;           // raw Doppler position of the previous record
+    std::array<unsigned char, 78> buf{}; // receives the block head (its first 8 bytes)
+    int nread = 0;                       // bytes that the last read gave
 
     // The codes of getrec.
-    static constexpr int kBlockLimit = -1;   // maxsis blocks have been read
-    static constexpr int kEnd = -2;          // the stream ends after a whole block
-    static constexpr int kNoDoppler = -3;    // "failed reading doppler"
-    static constexpr int kNoChopper = -4;    // "failed reading chopper"
-    static constexpr int kNoCounters = -5;   // "failed reading counters (%i)\n"
-    static constexpr int kNoHead = -6;       // "failed reading block head (%i)\n"
+    static constexpr int kBlockLimit = -1; // maxsis blocks have been read
+    static constexpr int kEnd = -2;        // the stream ends after a whole block
+    static constexpr int kNoDoppler = -3;  // "failed reading doppler"
+    static constexpr int kNoChopper = -4;  // "failed reading chopper"
+    static constexpr int kNoCounters = -5; // "failed reading counters (%i)\n"
+    static constexpr int kNoHead = -6;     // "failed reading block head (%i)\n"
 
     CRStream() = default;
     ~CRStream();
@@ -101,12 +101,12 @@ namespace NR_Stream {
 // NR_Temp's).
 struct StreamAnswers {
     // rdc (CRStream::ask)
-    int maxsisdef = 0;                // "maximum number of blocks to read (0: read all)"
-    bool heal_dopp_jumps_def = true;  // "try to correct dopp pos jumps"
-    bool save_here = true;            // "save as online file"
+    int maxsisdef = 0;               // "maximum number of blocks to read (0: read all)"
+    bool heal_dopp_jumps_def = true; // "try to correct dopp pos jumps"
+    bool save_here = true;           // "save as online file"
     // pzo, rca
-    int maxtim_dopp = 0;              // pzo: "maximum number of points to read (0: read all)"
-    int maxtim_chop = 0;              // rca: the same question
+    int maxtim_dopp = 0; // pzo: "maximum number of points to read (0: read all)"
+    int maxtim_chop = 0; // rca: the same question
 };
 extern StreamAnswers stream_answers;
 
@@ -126,7 +126,7 @@ inline void ResetAnswers() { stream_answers = {}; }
 // stream that ends early (a record cut short) keeps what was read before it.
 void Stream2DoppChop();
 
-}  // namespace NR_Stream
+} // namespace NR_Stream
 
 namespace NR_Temp {
 
@@ -228,4 +228,4 @@ void ReadPreX0(bool per_direction);
 // at the end.
 void ReadPreX01(bool per_direction);
 
-}  // namespace NR_Temp
+} // namespace NR_Temp

@@ -75,7 +75,8 @@ bool write_lists(CRStream* s)
         const std::size_t nd = pd - bd.data(), nc = pc - bc.data();
         pd = bd.data();
         pc = bc.data();
-        return std::fwrite(bd.data(), 1, nd, dopp.file()) == nd && std::fwrite(bc.data(), 1, nc, chop.file()) == nc;
+        return std::fwrite(bd.data(), 1, nd, dopp.file()) == nd &&
+               std::fwrite(bc.data(), 1, nc, chop.file()) == nc;
     };
     bool ok = true;
     std::int16_t idopp, ichop;
@@ -140,7 +141,7 @@ void analyse_list(const char* quest, const char* ext, int* maxtim, int threshold
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // CRStream

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kDet = kStreamDetectors;
-constexpr std::size_t kValues = 21;   // x, 19 counts, the measuring time
-constexpr double kTick = 2e-5;        // seconds per tick of the measuring time
+constexpr std::size_t kValues = 21; // x, 19 counts, the measuring time
+constexpr double kTick = 2e-5;      // seconds per tick of the measuring time
 
 using mystd::FilePtr;
 
@@ -163,7 +163,7 @@ class Dump {
     FilePtr f_, e_;
     std::optional<DumpLines> lines_, elines_;
     std::string text_;
-    std::vector<double> v_, ev_;  // the values of the line and of the earlier line
+    std::vector<double> v_, ev_; // the values of the line and of the earlier line
 };
 
 // ---------------------------------------------------------------------------
@@ -215,7 +215,7 @@ class EnergyPoints {
             std::printf("! negative measuring time\n");
             return false;
         }
-        if (!(t_ >= 1)) {  // below one tick, or no number
+        if (!(t_ >= 1)) { // below one tick, or no number
             // A pair that lost its second line makes no point.
             if (adds)
                 drop();
@@ -263,7 +263,7 @@ class EnergyPoints {
 
     COld* f_;
     double t_ = 0;
-    bool open_ = false;  // a way-0 point waits for its way-1 line
+    bool open_ = false; // a way-0 point waits for its way-1 line
     unsigned first_ = 0, stride_ = 1;
 };
 
@@ -274,7 +274,10 @@ class EnergyPoints {
 std::vector<double> detector_and_state(unsigned j) { return {double(j / 2), double(j % 2)}; }
 
 // The chopper file's z coordinates and scans: 2 d + s with z (d, s).
-void chopper_scans(COld* f, const char* second) { make_scans(f, {"det", second}, 2 * kDet, detector_and_state); }
+void chopper_scans(COld* f, const char* second)
+{
+    make_scans(f, {"det", second}, 2 * kDet, detector_and_state);
+}
 
 // A chopper line of state s: points (x + 0.5, rate) where the time t is
 // above 0.
@@ -304,7 +307,7 @@ bool read_chopper_part(DumpLines* lines, COld* f, long line, double* total)
 
 bool starts_cho(const std::string& s) { return s.compare(0, 3, "cho") == 0; }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -375,8 +378,9 @@ void NR_Temp::ReadPreX0(bool per_direction)
             return std::vector<double>{double(j / (2 * kDet)), double(j / kDet % 2), double(j % kDet)};
         });
     else
-        make_scans(&f, {"cho_state", "det"}, 2 * kDet,
-                   [](unsigned j) { return std::vector<double>{double(j / kDet), double(j % kDet)}; });
+        make_scans(&f, {"cho_state", "det"}, 2 * kDet, [](unsigned j) {
+            return std::vector<double>{double(j / kDet), double(j % kDet)};
+        });
 
     DumpLines& lines = dump.lines();
     EnergyPoints pts(&f);
@@ -428,7 +432,7 @@ void NR_Temp::ReadPreX01(bool per_direction)
     }
 
     static const char* const kSuffix[6] = {"way0", "way1", "", "open_way0", "open_way1", "open"};
-    static const char* const kDoc[6] = {"way0", "way1", "average over both ways",
+    static const char* const kDoc[6] = {"way0",       "way1",       "average over both ways",
                                         "open, way0", "open, way1", "open, average over both ways"};
     std::array<COld, 6> files;
     for (int k = 0; k < 6; ++k) {
@@ -460,7 +464,8 @@ void NR_Temp::ReadPreX01(bool per_direction)
 
     print_time(total);
     NOlm::SelNew();
-    const std::vector<int> order = per_direction ? std::vector<int>{0, 1, 3, 4, 2, 5} : std::vector<int>{2, 5};
+    const std::vector<int> order =
+        per_direction ? std::vector<int>{0, 1, 3, 4, 2, 5} : std::vector<int>{2, 5};
     for (int k : order) {
         set_time(&files[k], total);
         NOlm::OloAdd(std::move(files[k]));

@@ -9,10 +9,12 @@
 
 #include "mystd.h"
 
-template <> const char* CRangeT<double>::helptext =
+template <>
+const char* CRangeT<double>::helptext =
     "a floating-point range:\n   -> <x> <y> for a closed interval (x y)\n   -> -       for an empty range\n"
     "   -> *       for an infinite range\n";
-template <> const char* CRangeT<int>::helptext =
+template <>
+const char* CRangeT<int>::helptext =
     "an integer range:\n   -> <x> <y> for a closed interval (x y)\n   -> -       for an empty range\n"
     "   -> *       for an infinite range\n";
 
@@ -81,17 +83,19 @@ template <class T> CRangeT<T>::CRangeT() : flag(1), inf(0), sup(0), valid(true) 
 
 template <class T> CRangeT<T>::CRangeT(int flag_) : flag(flag_), inf(0), sup(0), valid(true) {}
 
-template <class T> CRangeT<T>::CRangeT(int flag_, T inf_, T sup_) : flag(flag_), inf(inf_), sup(sup_), valid(false)
+template <class T>
+CRangeT<T>::CRangeT(int flag_, T inf_, T sup_) : flag(flag_), inf(inf_), sup(sup_), valid(false)
 {
     test();
 }
 
-template <class T> CRangeT<T>::CRangeT(T inf_, T sup_) : flag(0), inf(inf_), sup(sup_), valid(false) { test(); }
+template <class T> CRangeT<T>::CRangeT(T inf_, T sup_) : flag(0), inf(inf_), sup(sup_), valid(false)
+{
+    test();
+}
 
-template <class T>
-template <class U>
-    requires(!std::same_as<U, T>)
-CRangeT<T>::CRangeT(const CRangeT<U>& other)
+template <class T> template <class U>
+requires(!std::same_as<U, T>) CRangeT<T>::CRangeT(const CRangeT<U>& other)
     : flag(other.flag), inf(to_bound<T>(other.inf)), sup(to_bound<T>(other.sup)), valid(false)
 {
     test();
@@ -260,11 +264,15 @@ template <class T> std::string CRangeT<T>::str() const
 
 template <class T> CRangeT<T> CRangeT<T>::Ask(const char* quest, bool defflag, const CRangeT& def)
 {
-    *this = myask<CRangeT>(quest, defflag ? kAskDefault : kAskNoDefault, def, helptext, RangeDecode, nullptr, nullptr);
+    *this = myask<CRangeT>(quest, defflag ? kAskDefault : kAskNoDefault, def, helptext, RangeDecode, nullptr,
+                           nullptr);
     return *this;
 }
 
-template <class T> CRangeT<T> CRangeT<T>::Ask(const char* quest, const CRangeT& def) { return Ask(quest, true, def); }
+template <class T> CRangeT<T> CRangeT<T>::Ask(const char* quest, const CRangeT& def)
+{
+    return Ask(quest, true, def);
+}
 
 template <class T> CRangeT<T> CRangeT<T>::Ask(const char* quest) { return Ask(quest, false, CRangeT()); }
 

@@ -36,8 +36,7 @@ template <class T> class CRangeT {
     // int truncates toward zero; NaN becomes 0 and values beyond the int
     // range are clamped to it), then test().
     template <class U>
-        requires(!std::same_as<U, T>)
-    explicit CRangeT(const CRangeT<U>& other);
+    requires(!std::same_as<U, T>) explicit CRangeT(const CRangeT<U>& other);
     // Decoded like an answer (RangeDecode); a text that does not decode
     // (the empty text too) gives flag 1, bounds 0 and valid false.
     explicit CRangeT(const std::string& text);

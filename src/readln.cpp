@@ -26,7 +26,7 @@ CMMap mmap;
 
 CMacro::CMacro(const std::string& text_in, mac_fct* action_in) : text(text_in), action(action_in) {}
 
-}  // namespace NRead
+} // namespace NRead
 
 namespace {
 
@@ -54,15 +54,9 @@ constexpr std::size_t max_text = std::size_t(16) << 20;
 // so that the expansion knows how far the included text reaches.
 std::size_t included_length = npos;
 
-void put(const std::string& s)
-{
-    std::fwrite(s.data(), 1, s.size(), stdout);
-}
+void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
-bool reading_terminal()
-{
-    return source == nullptr && isatty(STDIN_FILENO);
-}
+bool reading_terminal() { return source == nullptr && isatty(STDIN_FILENO); }
 
 // One line of a non-terminal input without its newline; false at the end.
 // A last line without a newline still counts as a line. A line longer than
@@ -119,13 +113,13 @@ void fetch_line(const std::string& prompt)
 // more than that many characters remain.  Each open piece, and each built-in
 // whose argument is being expanded, counts as one level of nesting.
 class Expansion {
-public:
+  public:
     // Expands the first line of text; "" when the expansion was dropped.
     std::string run(std::string text, std::vector<std::size_t> ends, std::size_t level);
 
     bool dropped = false;
 
-private:
+  private:
     std::size_t calls = 0;
 
     std::string drop(const std::string& message)
@@ -222,7 +216,7 @@ std::string Expansion::run(std::string rem, std::vector<std::size_t> ends, std::
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace NRead {
 
@@ -270,10 +264,7 @@ std::string readwd(const std::string& prompt)
     return word;
 }
 
-bool nonempty()
-{
-    return !halfline.empty();
-}
+bool nonempty() { return !halfline.empty(); }
 
 void clear()
 {
@@ -297,10 +288,7 @@ void initialize()
     initialized = true;
 }
 
-void set_quit_hook(void (*quit)())
-{
-    quit_hook = quit;
-}
+void set_quit_hook(void (*quit)()) { quit_hook = quit; }
 
 void end_of_input()
 {
@@ -310,10 +298,7 @@ void end_of_input()
     std::exit(0);
 }
 
-void set_source(std::istream* in)
-{
-    source = in;
-}
+void set_source(std::istream* in) { source = in; }
 
 // ---------------------------------------------------------------------------
 // Macro engine.
@@ -332,10 +317,7 @@ std::string exemac(const std::string& in)
     return scan_macro(in);
 }
 
-std::string exemac(const char* in)
-{
-    return exemac(std::string(in));
-}
+std::string exemac(const char* in) { return exemac(std::string(in)); }
 
 int wofmac(const std::string& in, std::string* out)
 {
@@ -412,7 +394,7 @@ std::string mac_incl(std::string r)
     FILE* f = mystd::fopen_regular(path, &why);
     if (!f) {
         put(why == mystd::not_regular ? "!! not a regular file, cannot include [" + path + "]\n"
-                                        : "!! cannot open include file [" + path + "]\n");
+                                      : "!! cannot open include file [" + path + "]\n");
         return rest;
     }
     // The file as it is, line by line, each line within the bound.
@@ -471,4 +453,4 @@ std::string mac_wait(std::string r)
     return rest;
 }
 
-}  // namespace NRead
+} // namespace NRead

@@ -32,8 +32,8 @@ namespace NRead {
 using mac_fct = std::string(std::string);
 
 struct CMacro {
-    std::string text;            // replacement text of a text macro ("" for a built-in)
-    mac_fct* action = nullptr;   // the action of a built-in (null for a text macro)
+    std::string text;          // replacement text of a text macro ("" for a built-in)
+    mac_fct* action = nullptr; // the action of a built-in (null for a text macro)
 
     CMacro(const std::string& text, mac_fct* action);
     CMacro(const CMacro&) = default;
@@ -47,11 +47,11 @@ using CMMap = std::map<std::string, CMacro>;
 // ---------------------------------------------------------------------------
 // State of the channel, one for the run.
 
-extern std::string halfline;  // unconsumed rest of the current line (no newline)
-extern std::string stack;     // pending lines after the current one
-extern bool video;            // echo lines taken from the pending lines
-extern bool initialized;      // initialize has run
-extern CMMap mmap;            // the macro table
+extern std::string halfline; // unconsumed rest of the current line (no newline)
+extern std::string stack;    // pending lines after the current one
+extern bool video;           // echo lines taken from the pending lines
+extern bool initialized;     // initialize has run
+extern CMMap mmap;           // the macro table
 
 // ---------------------------------------------------------------------------
 // Reading.
@@ -115,12 +115,12 @@ int dofmac(const std::string& in, double* out);
 int iofmac(const std::string& in, int* out);
 
 // The built-in actions.
-std::string mac_comment(std::string r);  // \!
-std::string mac_ask(std::string r);      // \a
-std::string mac_def(std::string r);      // \d
-std::string mac_incl(std::string r);     // \i
-std::string mac_list(std::string r);     // \l
-std::string mac_video(std::string r);    // \v
-std::string mac_wait(std::string r);     // \w
+std::string mac_comment(std::string r); // \!
+std::string mac_ask(std::string r);     // \a
+std::string mac_def(std::string r);     // \d
+std::string mac_incl(std::string r);    // \i
+std::string mac_list(std::string r);    // \l
+std::string mac_video(std::string r);   // \v
+std::string mac_wait(std::string r);    // \w
 
-}  // namespace NRead
+} // namespace NRead

@@ -53,4 +53,4 @@ double gaussian(double stdv, double cutoff)
     return x;
 }
 
-}  // namespace NRNG
+} // namespace NRNG

@@ -9,16 +9,16 @@
 
 namespace NRNG {
 
-extern gsl_rng* r;  // null until init()
+extern gsl_rng* r; // null until init()
 
 void init();
 
-double uniform();                          // in [0, 1)
-double uniform(double rmin, double rmax);  // rmin + (rmax - rmin) * uniform()
+double uniform();                         // in [0, 1)
+double uniform(double rmin, double rmax); // rmin + (rmax - rmin) * uniform()
 
 // Normal deviate of mean 0 and standard deviation stdv, drawn again until its
 // absolute value is at most cutoff.  A cutoff that is not positive, or an
 // infinite or NaN stdv, is refused with a message and gives 0.
 double gaussian(double stdv, double cutoff);
 
-}  // namespace NRNG
+} // namespace NRNG

@@ -222,8 +222,7 @@ unsigned FormatG(char* out, double v, int width, int prec, bool exact)
         // prec, "%.<k>g" has just these digits; else the correctly rounded
         // text with prec digits reads back as v too.
         char sci[48];
-        const std::to_chars_result r =
-            std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+        const std::to_chars_result r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
         int k = 0;
         for (const char* p = sci; p < r.ptr && *p != 'e'; ++p)
             if (*p >= '0' && *p <= '9')

@@ -89,10 +89,9 @@ class TraceBuffer {
 };
 
 // The two digits of 0 to 99.
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
 
 // Writes the digits of n, right-aligned in at least width characters.
 char* PutUnsigned(char* p, uint64_t n, int width)
@@ -139,7 +138,7 @@ void AskAll(Special1Answers* a)
     a->wY = dask("outgoing y angle spread", a->wY);
 }
 
-}  // namespace
+} // namespace
 
 SimulOut::SimulOut(double x, double y, double dE)
 {
@@ -171,7 +170,7 @@ char* PutFixed12_7(char* p, double v)
             const uint32_t ip = static_cast<uint32_t>(n / 10000000);
             const uint32_t fp = static_cast<uint32_t>(n % 10000000);
             const bool neg = std::signbit(v);
-            int nd = 1;  // digits of the integer part (at most 6)
+            int nd = 1; // digits of the integer part (at most 6)
             for (uint32_t t = ip; t >= 10; t /= 10)
                 ++nd;
             for (int i = neg + nd + 8; i < 12; ++i)
@@ -395,4 +394,4 @@ void SimulateTaks()
     NOlm::OloAdd(std::move(f));
 }
 
-}  // namespace NSpecial
+} // namespace NSpecial

@@ -48,10 +48,10 @@ inline constexpr double kSimulSin = 0.3554984245207639;
 // One outgoing-direction bin.
 class SimulOut {
   public:
-    double afx, afy, afz;  // the outgoing unit vector
-    double kfE;            // the outgoing wave number
-    double bfx, bfy, bfz;  // the outgoing vector in the crystal frame
-    double count;          // the accumulated weight
+    double afx, afy, afz; // the outgoing unit vector
+    double kfE;           // the outgoing wave number
+    double bfx, bfy, bfz; // the outgoing vector in the crystal frame
+    double count;         // the accumulated weight
 
     // From the horizontal and vertical angle (radians) and an offset of the
     // wave number from 1.00195; count 0.
@@ -83,4 +83,4 @@ int Simulate(const Special1Answers& p, FILE* trace, COld* out);
 // returns the end of the text; p must have room for 330 characters.
 char* PutFixed12_7(char* p, double v);
 
-}  // namespace NSpecial
+} // namespace NSpecial

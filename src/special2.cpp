@@ -22,7 +22,7 @@
 namespace NFunctional {
 int (*exec)(int fno, COld* fin, COld* fout) = nullptr;
 Special2Answers special2_answers;
-}
+} // namespace NFunctional
 
 namespace {
 
@@ -115,8 +115,8 @@ void cosine_transforms(const std::vector<CosineJob>& jobs)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&jobs](std::size_t a, std::size_t b) { return jobs[a].n > jobs[b].n; });
-    const std::size_t pieces =
-        std::min({std::size_t(NParallel::Threads()), jobs.size(), std::max<std::size_t>(1, points / kPointsPerPiece)});
+    const std::size_t pieces = std::min(
+        {std::size_t(NParallel::Threads()), jobs.size(), std::max<std::size_t>(1, points / kPointsPerPiece)});
     std::atomic<std::size_t> next{0};
     NParallel::ForEach(pieces, [&](std::size_t) {
         for (;;) {
@@ -221,7 +221,7 @@ void FourierCosine()
                     continue;
                 if (n < 2 || n > INT_MAX) {
                     std::printf("! cosine transform: scan %u of file %u has %u point%s, no transform\n", j, k,
-                           n, n == 1 ? "" : "s");
+                                n, n == 1 ? "" : "s");
                     continue;
                 }
                 out->VS.push_back(s);

@@ -12,7 +12,7 @@ namespace NFunctional {
 // The answers the dialogues of special2.cpp remember for the whole run and
 // offer as the next defaults.
 struct Special2Answers {
-    bool normed = false;  // ofac: "normalize to ac(0)=1"
+    bool normed = false; // ofac: "normalize to ac(0)=1"
 };
 extern Special2Answers special2_answers;
 

@@ -39,19 +39,19 @@ struct TaksRates;
 
 class TaksRawFile {
   public:
-    double daq_time_step = 0;     // seconds per counting-time tick
-    time_t measured_from = 0;     // not read from the file
-    time_t measured_until = 0;    // end of the measurement (parameter measured_until)
-    int measured_at = 0;          // not read from the file
-    double measured_during = 0;   // not read from the file
-    bool incremental = true;      // counts include those of the earlier files of a series
-    std::array<std::vector<double>, 6> rawdata;  // the raw slots 0 .. 5
-    std::vector<double> angles;   // one value per detector
-    double temp0 = -1;            // parameter temp.temp0
-    double temp1 = -1;            // parameter temp.temp1
-    double final_setp = -1;       // parameter final_setp
+    double daq_time_step = 0;                   // seconds per counting-time tick
+    time_t measured_from = 0;                   // not read from the file
+    time_t measured_until = 0;                  // end of the measurement (parameter measured_until)
+    int measured_at = 0;                        // not read from the file
+    double measured_during = 0;                 // not read from the file
+    bool incremental = true;                    // counts include those of the earlier files of a series
+    std::array<std::vector<double>, 6> rawdata; // the raw slots 0 .. 5
+    std::vector<double> angles;                 // one value per detector
+    double temp0 = -1;                          // parameter temp.temp0
+    double temp1 = -1;                          // parameter temp.temp1
+    double final_setp = -1;                     // parameter final_setp
     int maj_syntax = 0, min_syntax = 0;
-    int maj_outform = 0, min_outform = 0;  // decides the record layout
+    int maj_outform = 0, min_outform = 0; // decides the record layout
 
     // Reads the file named fnam (as given: no pattern, no extension) into
     // this object; the file opens through mystd::fopen_regular, is read into
@@ -153,9 +153,9 @@ class TaksRawFile {
 // the whole records where the counting time is at least one tick.
 struct TaksRates {
     std::array<bool, 8> want{};              // the files to make
-    bool made = false;                        // made by ReadRaw (while reading, or after the parse)
-    std::array<std::vector<CScan>, 8> files;  // the wanted files, nDet() scans each
-    std::array<std::size_t, 6> slot_sizes{};  // the numbers each slot holds, kept or not
+    bool made = false;                       // made by ReadRaw (while reading, or after the parse)
+    std::array<std::vector<CScan>, 8> files; // the wanted files, nDet() scans each
+    std::array<std::size_t, 6> slot_sizes{}; // the numbers each slot holds, kept or not
 
     // Makes the wanted files from the slots of f (the files that ReadRaw
     // makes) and sets slot_sizes; std::bad_alloc when they do not fit the
@@ -204,4 +204,4 @@ void ReadScan(int flag);
 // <p>".
 void ReadSeries(int flag);
 
-}  // namespace NTAKS
+} // namespace NTAKS

@@ -21,19 +21,15 @@ namespace {
 // The data files of one raw file, by index: the four single spectra, the
 // two chopper histograms, the two averages over both halfspaces.
 struct ScanFile {
-    const char* suffix;  // appended to the short name
-    const char* kind;    // the second doc line
-    bool energy;         // x is the energy (else the chopper phase)
+    const char* suffix; // appended to the short name
+    const char* kind;   // the second doc line
+    bool energy;        // x is the energy (else the chopper phase)
 };
 constexpr ScanFile kScanFiles[8] = {
-    {"left", "refl, left halfspace", true},
-    {"right", "refl, right halfspace", true},
-    {"open_left", "open, left halfspace", true},
-    {"open_right", "open, right halfspace", true},
-    {"chop_elast", "elastic region", false},
-    {"chop_inela", "inelastic region", false},
-    {"", "refl, average over both halfspaces", true},
-    {"open", "open, average over both halfspaces", true},
+    {"left", "refl, left halfspace", true},           {"right", "refl, right halfspace", true},
+    {"open_left", "open, left halfspace", true},      {"open_right", "open, right halfspace", true},
+    {"chop_elast", "elastic region", false},          {"chop_inela", "inelastic region", false},
+    {"", "refl, average over both halfspaces", true}, {"open", "open, average over both halfspaces", true},
 };
 constexpr int kRefl = 6, kOpen = 7;
 
@@ -182,7 +178,7 @@ void Series(const std::string& prefix, int flag)
     NOlm::OloAdd(std::move(out[0]));
 }
 
-}  // namespace
+} // namespace
 
 void ReadScan(int flag)
 {
@@ -216,7 +212,8 @@ void ReadScan(int flag)
         std::vector<COld> files;
         for (int k : FilesOf(flag)) {
             const ScanFile& sf = kScanFiles[k];
-            COld& d = files.emplace_back(RateFile(nshort + sf.suffix, doc1, sf.kind, sf.energy, {CCoord("det", "")}));
+            COld& d = files.emplace_back(
+                RateFile(nshort + sf.suffix, doc1, sf.kind, sf.energy, {CCoord("det", "")}));
             d.VS = std::move(rates.files[k]);
             for (unsigned j = 0; j < raw.nDet(); ++j)
                 d.VS[j].z = {raw.angles[j]};
@@ -239,5 +236,4 @@ void ReadSeries(int flag)
     }
 }
 
-
-}  // namespace NTAKS
+} // namespace NTAKS

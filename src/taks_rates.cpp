@@ -22,7 +22,10 @@ Lanes Load2(const double* p)
     return v;
 }
 // The numbers at column c of record ra, or of ra and rb added, two at once.
-Lanes Sum2(const double* ra, const double* rb, std::size_t c) { return rb ? Load2(ra + c) + Load2(rb + c) : Load2(ra + c); }
+Lanes Sum2(const double* ra, const double* rb, std::size_t c)
+{
+    return rb ? Load2(ra + c) + Load2(rb + c) : Load2(ra + c);
+}
 
 // The quotients of the nd detectors of the record ra (or of ra and rb
 // added): put(i, q, t) for detector i, with q = count / t and its counting
@@ -64,7 +67,8 @@ void ComputeRuns(const Layout& l, Records first, Records* second, std::size_t nr
                 continue;
             const std::size_t k = got[0]++;
             xs[k] = x;
-            RecordRates<false>(ra, rb, nd, t, [&](std::size_t i, double q, double) { qs[i * stride + k] = q; });
+            RecordRates<false>(ra, rb, nd, t,
+                               [&](std::size_t i, double q, double) { qs[i * stride + k] = q; });
         } else {
             RecordRates<true>(ra, rb, nd, 0, [&](std::size_t i, double q, double t) {
                 if (t >= 1) {
@@ -77,11 +81,11 @@ void ComputeRuns(const Layout& l, Records first, Records* second, std::size_t nr
     }
 }
 
-}  // namespace
+} // namespace
 
 const double* Records::Next()
 {
-    while (at_ == s_->n) {  // spans without numbers left
+    while (at_ == s_->n) { // spans without numbers left
         ++s_;
         at_ = 0;
     }
@@ -153,13 +157,14 @@ void Append(const Layout& l, double dts, const std::vector<const Runs*>& runs, C
             if (n == 0)
                 continue;
             const double* q = r->qs.get() + j * r->stride;
-            for (std::size_t k = 0; k < n; ++k)  // within the room made
+            for (std::size_t k = 0; k < n; ++k) // within the room made
                 s.y.push_back(q[k] / dts);
             if (l.perdet)
                 s.x.append(r->xs.get() + j * r->stride, n);
         }
     };
-    const std::size_t n = std::clamp<std::size_t>(points >> 14, 1, std::min<std::size_t>(nd, NParallel::Threads()));
+    const std::size_t n =
+        std::clamp<std::size_t>(points >> 14, 1, std::min<std::size_t>(nd, NParallel::Threads()));
     auto part = [&](std::size_t k) {
         for (std::size_t j = nd * k / n; j < nd * (k + 1) / n; ++j)
             fill(j);
@@ -214,4 +219,4 @@ void FromSlots(const Layout& l, double dts, const std::vector<double>& a, const 
     Append(l, dts, in_order, scans);
 }
 
-}  // namespace NTaksRates
+} // namespace NTaksRates

@@ -47,7 +47,7 @@ class Records {
 
   private:
     const Span* s_;
-    std::size_t at_ = 0;  // in *s_
+    std::size_t at_ = 0; // in *s_
     std::size_t len_;
     std::vector<double> gathered_;
 };
@@ -62,7 +62,7 @@ std::size_t FirstUnsound(Records r, std::size_t nrec, std::size_t len);
 // every detector) and its quotient count / time at qs[i * stride + k].
 struct Runs {
     std::size_t stride = 0;
-    std::vector<std::size_t> got;  // points per detector (one count for all with one time)
+    std::vector<std::size_t> got; // points per detector (one count for all with one time)
     std::unique_ptr<double[]> xs, qs;
 };
 
@@ -85,4 +85,4 @@ void FromSlots(const Layout& l, double dts, const std::vector<double>& a, const 
 // Records in a block: about 2^18 numbers, at least one record.
 std::size_t BlockRecords(std::size_t len);
 
-}  // namespace NTaksRates
+} // namespace NTaksRates

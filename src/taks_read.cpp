@@ -124,8 +124,8 @@ bool ParseTime(const std::string& text, time_t* t)
         ++end;
     if (*end)
         return false;
-    tm.tm_isdst = -1;  // daylight saving time as the date has it
-    tm.tm_wday = -1;   // set by a successful mktime
+    tm.tm_isdst = -1; // daylight saving time as the date has it
+    tm.tm_wday = -1;  // set by a successful mktime
     const time_t v = std::mktime(&tm);
     if (tm.tm_wday < 0)
         return false;
@@ -195,7 +195,7 @@ const char* Generation(const Attrs& root, int* maj, int* min)
         *min = 1;
         return nullptr;
     }
-    if (!root.Get("format", &v))  // an older file that names no format
+    if (!root.Get("format", &v)) // an older file that names no format
         return "Old file has no format specification";
     if (v == "2007-04-12") {
         *maj = 2;
@@ -211,11 +211,11 @@ const char* Generation(const Attrs& root, int* maj, int* min)
 
 // What an array is, by its attributes.
 struct Kind {
-    enum What { refused, angle, raw } what = refused;  // raw: the array of a raw slot
+    enum What { refused, angle, raw } what = refused; // raw: the array of a raw slot
     int slot = -1;
-    std::size_t step = 0;           // angle arrays: every step-th number is an angle
-    bool odd_halfspace = false;     // an energy array whose halfspace is not that of its slot
-    const char* refusal = nullptr;  // why the file is refused at this array
+    std::size_t step = 0;          // angle arrays: every step-th number is an angle
+    bool odd_halfspace = false;    // an energy array whose halfspace is not that of its slot
+    const char* refusal = nullptr; // why the file is refused at this array
 };
 
 // The kind of the array with the attributes at; the energy and chopper
@@ -279,8 +279,8 @@ Kind Classify(const Attrs& at, int* iaxisE, int* iaxisP)
 struct ArrayText {
     Kind kind;
     // Set by the parser when the element begins:
-    const ArrayText* angles_before = nullptr;  // the last angle array before this one
-    const ArrayText* partner = nullptr;        // the first slot of the pair that this one ends
+    const ArrayText* angles_before = nullptr; // the last angle array before this one
+    const ArrayText* partner = nullptr;       // the first slot of the pair that this one ends
 
     // The numbers, in the order of the text, as the units were read: chunk
     // c holds the numbers from starts[c] on.
@@ -288,7 +288,7 @@ struct ArrayText {
     std::vector<std::size_t> starts;
     std::size_t count = 0;
     NNumRead::Stop why = NNumRead::Stop::end;
-    std::string item;  // at most 40 characters of the item at which reading stopped
+    std::string item; // at most 40 characters of the item at which reading stopped
 
     // The records of a slot: the layout taken with its first numbers, the
     // records handed to blocks, the first unsound one (once the work ended).
@@ -300,16 +300,17 @@ struct ArrayText {
     // Number i.
     double At(std::size_t i) const
     {
-        const std::size_t c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
-                                                       starts.begin()) - 1;
+        const std::size_t c =
+            static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
         return chunks[c][i - starts[c]];
     }
     // The spans of numbers [from, to).
     std::vector<Span> Spans(std::size_t from, std::size_t to) const
     {
         std::vector<Span> v;
-        std::size_t c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) -
-                                                 starts.begin()) - 1;
+        std::size_t c =
+            static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin()) -
+            1;
         for (std::size_t i = from; i < to; ++c) {
             const std::size_t b = i - starts[c];
             const std::size_t n = std::min(chunks[c].size() - b, to - i);
@@ -378,11 +379,11 @@ struct Batch {
     };
     std::string text;
     std::vector<Seg> segs;
-    std::size_t bytes = 0;  // of all pieces
+    std::size_t bytes = 0; // of all pieces
     std::vector<Unit> units;
-    std::vector<Read> read;   // one per unit
-    std::size_t taken = 0;    // units a piece has taken to read
-    std::size_t pending = 0;  // units not read yet
+    std::vector<Read> read;  // one per unit
+    std::size_t taken = 0;   // units a piece has taken to read
+    std::size_t pending = 0; // units not read yet
 
     const char* Of(const Seg& g) const { return g.p ? g.p : text.data() + g.at; }
     void Reset()
@@ -399,7 +400,7 @@ struct Input {
     int fd = -1;                // an open file, read by libxml2 a piece at a time
     const char* data = nullptr; // else the text in memory (kTail zero bytes after it, unless stream)
     std::size_t size = 0;
-    bool stream = false;        // read by libxml2 a piece at a time all the same
+    bool stream = false; // read by libxml2 a piece at a time all the same
 };
 
 // The parse of one file into its root, parameters and arrays, with the
@@ -446,7 +447,7 @@ class Stream {
     }
     ~Stream()
     {
-        if (ctxt_->myDoc)  // made by the parser for a declared entity
+        if (ctxt_->myDoc) // made by the parser for a declared entity
             xmlFreeDoc(ctxt_->myDoc);
         xmlFreeParserCtxt(ctxt_);
     }
@@ -510,8 +511,8 @@ class Stream {
     void Report();
 
     // The callbacks of the parser, which never let an exception through it.
-    static void StartElement(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                             int nattr, int, const xmlChar** attrs)
+    static void StartElement(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                             const xmlChar**, int nattr, int, const xmlChar** attrs)
     {
         Stream* s = Of(ctx);
         try {
@@ -588,7 +589,10 @@ class Stream {
     static void WorkOn(Block* k);
     // The first unsound record of every slot, from its blocks.
     void NoteUnsound();
-    bool Done() const { return parsed_ && queue_.empty() && !consuming_ && blocks_todo_.empty() && computing_ == 0; }
+    bool Done() const
+    {
+        return parsed_ && queue_.empty() && !consuming_ && blocks_todo_.empty() && computing_ == 0;
+    }
     // Wakes pieces that wait, for work of so many tasks.
     void Wake(std::size_t work);
 
@@ -602,17 +606,17 @@ class Stream {
 
     // The parser's.
     unsigned depth_ = 0;
-    ArrayText* current_ = nullptr;  // the array whose element is open
-    Batch* filling_ = nullptr;      // the batch the parser gathers into
+    ArrayText* current_ = nullptr; // the array whose element is open
+    Batch* filling_ = nullptr;     // the batch the parser gathers into
     bool entities_ = false, too_deep_ = false, no_memory_ = false;
-    bool again_ = false;  // parsed in place, to be parsed again from libxml2's buffer
-    std::string held_;    // what libxml2 reported meanwhile
+    bool again_ = false; // parsed in place, to be parsed again from libxml2's buffer
+    std::string held_;   // what libxml2 reported meanwhile
     xmlGenericErrorFunc report_ = nullptr;
     void* report_to_ = nullptr;
-    int iaxisE_ = 0, iaxisP_ = 4;   // the next energy and chopper slots
+    int iaxisE_ = 0, iaxisP_ = 4; // the next energy and chopper slots
     const ArrayText* last_angles_ = nullptr;
     std::array<const ArrayText*, 6> slot_arrays_{};
-    Layout base_;  // the layout of a slot without an angle array before it
+    Layout base_; // the layout of a slot without an angle array before it
 
     // Kept by the piece that takes the batches (one at a time).
     std::vector<std::unique_ptr<Block>> blocks_;
@@ -622,16 +626,16 @@ class Stream {
     // Shared by the pieces, under m_.
     std::mutex m_;
     std::condition_variable cv_;
-    std::vector<std::unique_ptr<Batch>> all_;  // every batch made
-    std::vector<Batch*> spare_;                // batches free to fill
-    std::deque<Batch*> queue_;                 // handed on, to be taken in this order
-    std::size_t reading_ = 0;                  // the first batch of queue_ with units not taken
-    std::deque<Block*> blocks_todo_;           // blocks not taken yet
-    std::size_t computing_ = 0;                // blocks being worked on
-    std::size_t waiting_ = 0;                  // pieces waiting for work
-    bool parsed_ = false;                      // the parser hands on no more
-    bool consuming_ = false;                   // a piece takes queue_'s first batch
-    bool drop_ = false;                        // nothing more is to be done
+    std::vector<std::unique_ptr<Batch>> all_; // every batch made
+    std::vector<Batch*> spare_;               // batches free to fill
+    std::deque<Batch*> queue_;                // handed on, to be taken in this order
+    std::size_t reading_ = 0;                 // the first batch of queue_ with units not taken
+    std::deque<Block*> blocks_todo_;          // blocks not taken yet
+    std::size_t computing_ = 0;               // blocks being worked on
+    std::size_t waiting_ = 0;                 // pieces waiting for work
+    bool parsed_ = false;                     // the parser hands on no more
+    bool consuming_ = false;                  // a piece takes queue_'s first batch
+    bool drop_ = false;                       // nothing more is to be done
 };
 
 void Stream::Start(const char* name, const xmlChar** attrs, int nattr)
@@ -814,7 +818,7 @@ void Stream::HandOn(bool open)
         r.v.clear();
         r.v.reserve(static_cast<std::size_t>(b->units[u].e - b->units[u].b) / 2 + 1);
     }
-    const std::size_t units = b->units.size();  // (b is the pieces' once handed on)
+    const std::size_t units = b->units.size(); // (b is the pieces' once handed on)
     b->pending = units;
     b->taken = 0;
     {
@@ -852,7 +856,7 @@ void Stream::Lay(ArrayText* a)
 void Stream::NewBlocks(ArrayText* a, std::vector<Block*>* out)
 {
     if (a->why != NNumRead::Stop::end || layouts_differ)
-        return;  // the file is refused, or the slots are laid out again after the parse
+        return; // the file is refused, or the slots are laid out again after the parse
     const std::size_t len = a->layout.Len();
     const std::size_t whole = a->count / len;
     const int s = a->kind.slot;
@@ -917,15 +921,14 @@ void Stream::WorkOn(Block* k)
     const std::size_t len = l.Len(), n = k->r1 - k->r0;
     const std::size_t bad = NTaksRates::FirstUnsound(Records(k->own.data(), len), n, len);
     if (bad < n) {
-        k->unsound = k->r0 + bad;  // the file is refused: no rates
+        k->unsound = k->r0 + bad; // the file is refused: no rates
         return;
     }
     if (k->single)
         NTaksRates::Compute(l, Records(k->own.data(), len), nullptr, n, &k->single_runs);
     if (k->pr1 > k->r0) {
         Records second(k->own.data(), len);
-        NTaksRates::Compute(l, Records(k->first.data(), len), &second, k->pr1 - k->r0,
-                            &k->average_runs);
+        NTaksRates::Compute(l, Records(k->first.data(), len), &second, k->pr1 - k->r0, &k->average_runs);
     }
 }
 
@@ -938,7 +941,7 @@ void Stream::Work()
         if (!consuming_ && !queue_.empty() && queue_.front()->pending == 0) {
             Batch* b = queue_.front();
             queue_.pop_front();
-            reading_ -= reading_ > 0;  // (a batch without units may go before its turn to be read)
+            reading_ -= reading_ > 0; // (a batch without units may go before its turn to be read)
             consuming_ = true;
             lock.unlock();
             const std::vector<Block*> made = TakeNumbers(b);
@@ -970,7 +973,7 @@ void Stream::Work()
             lock.unlock();
             ReadUnit(b, u);
             lock.lock();
-            --b->pending;  // the piece that ends a batch goes on to take it, when it is the first
+            --b->pending; // the piece that ends a batch goes on to take it, when it is the first
             continue;
         }
         if (Done())
@@ -1049,8 +1052,8 @@ void Stream::Parse(const Input& in)
         // parser reads it without a copy, and the text it hands on lies in
         // it.
         xmlCtxtReset(ctxt_);
-        xmlParserInputBuffer* buf =
-            xmlParserInputBufferCreateStatic(in.data, static_cast<int>(in.size + kTail), XML_CHAR_ENCODING_NONE);
+        xmlParserInputBuffer* buf = xmlParserInputBufferCreateStatic(
+            in.data, static_cast<int>(in.size + kTail), XML_CHAR_ENCODING_NONE);
         xmlParserInput* input = buf ? xmlNewIOInputStream(ctxt_, buf, XML_CHAR_ENCODING_NONE) : nullptr;
         if (!input) {
             if (buf)
@@ -1061,7 +1064,8 @@ void Stream::Parse(const Input& in)
         inputPush(ctxt_, input);
         xmlCtxtUseOptions(ctxt_, kParseOptions);
         if (!input->filename)
-            input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url_.c_str())));
+            input->filename =
+                reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url_.c_str())));
         stable_b_ = reinterpret_cast<std::uintptr_t>(in.data);
         stable_e_ = stable_b_ + in.size;
         xmlParseDocument(ctxt_);
@@ -1070,7 +1074,7 @@ void Stream::Parse(const Input& in)
         again_ = !ctxt_->wellFormed && !entities_ && !too_deep_ && !no_memory_;
     }
     xmlSetGenericErrorFunc(report_to_, report_);
-    if (doc)  // no document is built; should one come, it goes
+    if (doc) // no document is built; should one come, it goes
         xmlFreeDoc(doc);
 }
 
@@ -1113,8 +1117,9 @@ int Stream::Run(const Input& in)
     };
     // A piece for every batch that the input can hold: a small file is read
     // on this thread alone.
-    const std::size_t pieces = in.fd >= 0 ? NParallel::Threads()
-                                          : std::clamp<std::size_t>(in.size / kBatch + 1, 1, NParallel::Threads());
+    const std::size_t pieces = in.fd >= 0
+                                   ? NParallel::Threads()
+                                   : std::clamp<std::size_t>(in.size / kBatch + 1, 1, NParallel::Threads());
     try {
         NParallel::ForEach(pieces, piece);
     } catch (...) {
@@ -1265,7 +1270,8 @@ class Judge {
             f_->angles.clear();
             for (std::size_t c = 0; c < a->chunks.size(); ++c) {
                 const std::size_t s = a->starts[c];
-                for (std::size_t i = (s + k.step - 1) / k.step * k.step; i < s + a->chunks[c].size(); i += k.step)
+                for (std::size_t i = (s + k.step - 1) / k.step * k.step; i < s + a->chunks[c].size();
+                     i += k.step)
                     f_->angles.push_back(a->chunks[c][i - s]);
             }
             return 0;
@@ -1295,7 +1301,7 @@ class Judge {
             for (int s = 0; s < 6; ++s)
                 rates_->slot_sizes[s] = slot_[s] ? slot_[s]->count : f_->rawdata[s].size();
         if (!made_)
-            s_->DropBlocks();  // (their rates, before the numbers are joined)
+            s_->DropBlocks(); // (their rates, before the numbers are joined)
         for (int s = 0; s < 6; ++s) {
             if (!slot_[s])
                 continue;
@@ -1321,7 +1327,8 @@ class Judge {
             const std::size_t size = a ? a->count : v.size();
             const std::size_t whole = size / len;
             if (whole * len < size)
-                std::fprintf(stderr, "! raw array %u: %zu numbers after the last whole record of %zu, ignored\n", s,
+                std::fprintf(stderr,
+                             "! raw array %u: %zu numbers after the last whole record of %zu, ignored\n", s,
                              size - whole * len, len);
             const Span all{v.data(), v.size()};
             const std::size_t r = a ? a->unsound : NTaksRates::FirstUnsound(Records(&all, len), whole, len);
@@ -1348,8 +1355,8 @@ class Judge {
     bool made_ = false;
 };
 
-int Read(const Input& in, std::unique_ptr<char[]>* text, const std::string& url, std::size_t batch, TaksRawFile* f,
-         TaksRates* rates)
+int Read(const Input& in, std::unique_ptr<char[]>* text, const std::string& url, std::size_t batch,
+         TaksRawFile* f, TaksRates* rates)
 {
     if (rates) {
         rates->made = false;
@@ -1365,7 +1372,7 @@ int Read(const Input& in, std::unique_ptr<char[]>* text, const std::string& url,
         rc = stream->Run(again);
     }
     if (text)
-        text->reset();  // the text is read
+        text->reset(); // the text is read
     if (rc)
         return rc;
     Stream& s = *stream;
@@ -1430,7 +1437,7 @@ bool ReadWhole(int fd, std::size_t size, std::unique_ptr<char[]>* text, std::siz
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int TaksRawFile::ReadRaw(std::string fnam) { return ReadRaw(std::move(fnam), nullptr); }
 
@@ -1447,7 +1454,8 @@ int TaksRawFile::ReadRaw(std::string fnam, TaksRates* rates)
     struct stat st;
     Input in;
     std::unique_ptr<char[]> text;
-    if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) <= INT_MAX - kTail &&
+    if (fstat(fd, &st) == 0 && st.st_size >= 0 &&
+        static_cast<unsigned long long>(st.st_size) <= INT_MAX - kTail &&
         ReadWhole(fd, static_cast<std::size_t>(st.st_size), &text, &in.size)) {
         in.data = text.get();
     } else {

@@ -51,7 +51,7 @@ TEST(AsiDecode, Integers)
         {"3E2", 'v', 300},
         {"-4e1", 'v', -40},
         {"3e0", 'v', 3},
-        {"3e-2", 'v', 3},  // negative exponent: the integer alone
+        {"3e-2", 'v', 3}, // negative exponent: the integer alone
         {"3e", 'v', 3},
         {"3ex", 'v', 3},
         {"12abc", 'v', 12},
@@ -62,7 +62,7 @@ TEST(AsiDecode, Integers)
         {"x", 'h', 0},
         {"e3", 'h', 0},
         {"-", 'h', 0},
-        {"2147483648", 'h', 0},  // beyond int: refused, not wrapped
+        {"2147483648", 'h', 0}, // beyond int: refused, not wrapped
         {"-2147483649", 'h', 0},
         {"99999999999", 'h', 0},
         {"3e9", 'h', 0},
@@ -87,8 +87,8 @@ TEST(AsiDecode, Doubles)
         double val;
     };
     const Case cases[] = {
-        {"", 'd', 0}, {"5m3", 'v', 0.005}, {"1e-3", 'v', 1e-3}, {"-.5", 'v', -0.5},
-        {"2.5x", 'v', 2.5}, {"x", 'h', 0}, {"-", 'h', 0},
+        {"", 'd', 0},       {"5m3", 'v', 0.005}, {"1e-3", 'v', 1e-3}, {"-.5", 'v', -0.5},
+        {"2.5x", 'v', 2.5}, {"x", 'h', 0},       {"-", 'h', 0},
     };
     for (const Case& c : cases) {
         double v = 0;
@@ -201,9 +201,10 @@ TEST(AsiAsk, Boolean)
 {
     std::string out;
     EXPECT_TRUE(asked("yes\n1\n", &out, [] { return bask("Go on", false); }));
-    EXPECT_EQ(out, "Go on [n] ? "
-                   "-> please enter a boolean value (y or n);\n-> just enter RETURN to take the default [n].\n"
-                   "Go on [n] ? ");
+    EXPECT_EQ(out,
+              "Go on [n] ? "
+              "-> please enter a boolean value (y or n);\n-> just enter RETURN to take the default [n].\n"
+              "Go on [n] ? ");
     EXPECT_TRUE(asked("\n", &out, [] { return bask("Go on", true); }));
     EXPECT_EQ(out, "Go on [y] ? ");
 }
@@ -267,8 +268,8 @@ TEST(AsiConstraint, IntegerLimits)
     // A default outside the limits is no default at all.
     EXPECT_EQ(asked("\n9\nx\n3\n", &out, [&] { return iask_lim("Option", 7, lim); }), 3);
     EXPECT_EQ(out, "Option no default available\n" + int_help +
-                       "Option -> constraint: value must be within limits (0 6)\n" +
-                       "Option " + int_help + // unreadable: help only, no constraint
+                       "Option -> constraint: value must be within limits (0 6)\n" + "Option " +
+                       int_help + // unreadable: help only, no constraint
                        "Option ");
 
     EXPECT_EQ(asked("\n", &out, [&] { return iask_lim("Option", 2, lim); }), 2);
@@ -307,9 +308,10 @@ TEST(AsiConstraint, EveryFailingConstraintIsReported)
     EXPECT_EQ(os.str(), "-> constraint: positive\n");
 
     std::string out;
-    EXPECT_EQ(asked("-3\n-2\n3\n4\n", &out,
-                    [&] { return myask<int>("k", kAskNoDefault, 0, iask_helptext, iask_decode, nullptr, &VC); }),
-              4);
+    EXPECT_EQ(
+        asked("-3\n-2\n3\n4\n", &out,
+              [&] { return myask<int>("k", kAskNoDefault, 0, iask_helptext, iask_decode, nullptr, &VC); }),
+        4);
     EXPECT_EQ(out, "k -> constraint: positive\n-> constraint: even\n"
                    "k -> constraint: positive\n"
                    "k -> constraint: even\n"
@@ -324,12 +326,13 @@ TEST(AsiTemplate, PassesArgumentsAndShowsTypesByTheirText)
     static const int marker = 42;
     std::string out;
     const int v = asked("go\n", &out, [] {
-        return myask<int>("q", kAskNoDefault, 0, "x",
-                          [](const char*, int* r, const CAskPars* ap) {
-                              *r = *static_cast<const int*>(ap);
-                              return 'v';
-                          },
-                          &marker, nullptr);
+        return myask<int>(
+            "q", kAskNoDefault, 0, "x",
+            [](const char*, int* r, const CAskPars* ap) {
+                *r = *static_cast<const int*>(ap);
+                return 'v';
+            },
+            &marker, nullptr);
     });
     EXPECT_EQ(v, 42);
 
@@ -340,7 +343,11 @@ TEST(AsiTemplate, PassesArgumentsAndShowsTypesByTheirText)
     });
     EXPECT_EQ(r.str(), "(0 1.5)");
     EXPECT_EQ(out, "Range [(0 1.5)] ? ");
-    EXPECT_EQ(asked("2 3\n", &out, [] { return myask("Range", kAskNoDefault, CRange(), CRange::helptext, RangeDecode, nullptr, nullptr); })
+    EXPECT_EQ(asked("2 3\n", &out,
+                    [] {
+                        return myask("Range", kAskNoDefault, CRange(), CRange::helptext, RangeDecode, nullptr,
+                                     nullptr);
+                    })
                   .str(),
               "(2 3)");
 }

@@ -29,9 +29,9 @@ using NCommands::Find;
 
 struct MatchCase {
     const char* typed;
-    const char* row;   // the word of the row expected to match; null: none
-    bool family;       // whether that row is a prefix family
-    const char* rest;  // what the row passes on
+    const char* row;  // the word of the row expected to match; null: none
+    bool family;      // whether that row is a prefix family
+    const char* rest; // what the row passes on
 };
 
 TEST(CommandsFind, WordsReachTheirRowWithTheRightRest)
@@ -172,7 +172,7 @@ class CommandsTurn : public support::OnlineFiles {
         OnlineFiles::SetUp();
         for (int i = 0; i < 3; ++i)
             add(support::MakeData({.name = "f", .scans = 0}));
-        NOlm::FSel = CList();  // none selected
+        NOlm::FSel = CList(); // none selected
     }
     static std::string Run(const std::string& cmd)
     {
@@ -212,7 +212,7 @@ TEST_F(CommandsTurn, InvalidSelectionKeepsTheSelectionAndDropsPendingInput)
     EXPECT_EQ(NOlm::FSel.str(), "0,2");
     EXPECT_FALSE(NRead::nonempty());
     EXPECT_TRUE(NRead::stack.empty());
-    Run("-");  // the undo still holds what came before "0,2"
+    Run("-"); // the undo still holds what came before "0,2"
     EXPECT_EQ(NOlm::FSel.n(), 0u);
 }
 
@@ -231,10 +231,9 @@ TEST_F(CommandsTurn, OverwriteFlagLastsUntilTheNextOtherWord)
         bool flag_after;
     };
     const Step steps[] = {
-        {"=", true},    {"-", true},   {"0", true}, {"9", true},  // 9: invalid selection
-        {"=1", true},   {"fc", false}, {"=h", false}, {"=", true},
-        {"oq", false},  {"=", true},   {"xx", false}, {"=", true},
-        {"t", false},   {"=-", true},  {"=*", true},  {"=rold", false},
+        {"=", true},   {"-", true},   {"0", true},   {"9", true}, // 9: invalid selection
+        {"=1", true},  {"fc", false}, {"=h", false}, {"=", true},  {"oq", false}, {"=", true},
+        {"xx", false}, {"=", true},   {"t", false},  {"=-", true}, {"=*", true},  {"=rold", false},
     };
     for (const Step& s : steps) {
         Run(s.word);
@@ -246,7 +245,7 @@ TEST_F(CommandsTurn, AnswersOfTheLoop)
 {
     struct Case {
         const char* word;
-        const char* printed;  // the whole output, or its start for "t"
+        const char* printed; // the whole output, or its start for "t"
         bool exact;
     };
     const Case cases[] = {
@@ -311,7 +310,7 @@ TEST_F(CommandsTurn, BoundArgumentsReachTheHandlers)
         {"dc", NEdif::DirCoord},
     };
     for (const Case& c : cases) {
-        NRead::halfline = "1";  // the answer to "Show if"
+        NRead::halfline = "1"; // the answer to "Show if"
         const std::string want = support::Capture(c.direct).out;
         NRead::halfline = "1";
         EXPECT_EQ(Run(c.word), want) << c.word;
@@ -373,4 +372,4 @@ TEST_F(CommandsTurn, QuitEndsWithStatusZero)
     EXPECT_EXIT(NCommands::Turn("qui"), testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

@@ -142,10 +142,13 @@ TEST(CoordTest, DecodeRefusesControlCharacters)
 TEST(CoordTest, AskAsksAgainAfterAControlCharacter)
 {
     CCoord got;
-    const std::string out = support::Dialogue("x (u\tv)\nx (u v)\n", [&] { got.Ask("x coordinate", kAskNoDefault, CCoord()); }).out;
+    const std::string out = support::Dialogue("x (u\tv)\nx (u v)\n", [&] {
+                                got.Ask("x coordinate", kAskNoDefault, CCoord());
+                            }).out;
     EXPECT_EQ(got, CCoord("x", "u v"));
-    EXPECT_NE(out.find(std::string(CCoord::control_message) + "-> please enter a coordinate: <name> (<unit>)"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(std::string(CCoord::control_message) + "-> please enter a coordinate: <name> (<unit>)"),
+        std::string::npos)
         << out;
 }
 

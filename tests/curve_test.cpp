@@ -36,14 +36,10 @@ TEST(CurveRefusal, WhatCurveEvaluationCanEvaluate)
         bool x, frf;
     };
     const Accepted accepted[] = {
-        {"p0+p1*x", 2, true, false},
-        {"x", 0, true, false},
-        {"p3", 4, false, false},
-        {"x in [p0, p5] ? sin(x) : p1", 6, true, false},
-        {"p9999*x", 10000, true, false},
-        {"p0*f[1](x)", 1, true, true},
-        {"f[1, 2](p2)", 3, false, true},
-        {"f[p1](x)", 2, true, true},
+        {"p0+p1*x", 2, true, false},     {"x", 0, true, false},
+        {"p3", 4, false, false},         {"x in [p0, p5] ? sin(x) : p1", 6, true, false},
+        {"p9999*x", 10000, true, false}, {"p0*f[1](x)", 1, true, true},
+        {"f[1, 2](p2)", 3, false, true}, {"f[p1](x)", 2, true, true},
     };
     for (const Accepted& c : accepted) {
         CTree T;
@@ -228,12 +224,12 @@ TEST_F(Curve, LogWeightingIgnoresTinyValues)
 TEST_F(Curve, EvaluationFailureStopsTheScan)
 {
     select("0");
-    Create("p0*x");           // file 2, a curve file to apply
+    Create("p0*x"); // file 2, a curve file to apply
     select("0");
-    Create("p0*f[2](x)");     // file 3
+    Create("p0*f[2](x)"); // file 3
     ASSERT_EQ(NOlm::MOM.size(), 4u);
     COlc* c = C(3);
-    C(2)->VC.pop_back();      // set 1 of file 2 is gone
+    C(2)->VC.pop_back(); // set 1 of file 2 is gone
     FitData fd;
     fd.fd = NOlm::MOM[0].D();
     fd.fc = c;
@@ -316,8 +312,9 @@ TEST_F(Curve, FitDataFileNumber)
         {"2\n", 2, "Fit data file no. [9] ? ! is not a data file\n"},
         {"\n", 2, "Fit data file no. [2] ? ! is not a data file\n"},
         {"-3\n", COlc::kdNone, "Fit data file no. [2] ? ! is not a data file\n"},
-        {"1\n", 1, "Fit data file no. ! data file and curve file have different number of "
-                   "scans\n"},
+        {"1\n", 1,
+         "Fit data file no. ! data file and curve file have different number of "
+         "scans\n"},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(Fit(k.typed), k.out) << k.typed;
@@ -387,16 +384,16 @@ TEST_F(Curve, GetParWithoutSetsOrZ)
     COld empty;
     empty.name = "none";
     empty.ZCo = {CCoord("T", "K")};
-    add(empty);  // file 2: no scans
+    add(empty); // file 2: no scans
     select("2,1");
-    Create("p0*x+p1");     // files 3 (of 2) and 4 (of 1)
+    Create("p0*x+p1"); // files 3 (of 2) and 4 (of 1)
     ASSERT_EQ(NOlm::MOM.size(), 5u);
     select("3,4");
     EXPECT_EQ(GetPar("*\n"), "Save which parameters [-] ?  savable: y\n"
-                                   "! curve file 3 has no parameter sets\n"
-                                   " savable: n\n"
-                                   "par 0 of scan0 has value            1\n"
-                                   "par 1 of scan0 has value            1\n");
+                             "! curve file 3 has no parameter sets\n"
+                             " savable: n\n"
+                             "par 0 of scan0 has value            1\n"
+                             "par 1 of scan0 has value            1\n");
     EXPECT_EQ(NOlm::MOM.size(), 5u);
     EXPECT_EQ(NOlm::FSel.n(), 0u);
 }
@@ -511,7 +508,7 @@ TEST_F(CurveThreads, SameOutputAndResultsAsOneThread)
         const unsigned k = MakeCurveFile(lorentz);
         NCurve::Fitting().nPrint = 1;
         NCurve::Fitting().mFitMetric = 2;
-        NCurve::Fitting().nCall = 3;  // some scans end at the call limit
+        NCurve::Fitting().nCall = 3; // some scans end at the call limit
         ExpectSameWithThreads(k, "nPrint, mean deviation, call limit");
         NCurve::Fitting() = CFitting();
     }

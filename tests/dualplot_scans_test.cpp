@@ -25,10 +25,11 @@ double PlotSeconds(unsigned earlier, unsigned n)
     NPlot::gp_fno = 0;
     NPlot::gp_fnames.clear();
     for (unsigned j = 0; j < earlier; ++j)
-        NPlot::gp_fnames += std::string(j ? ", " : "") + "\"/tmp/earlier-" + std::to_string(j) + ".gnu\" notitle";
+        NPlot::gp_fnames +=
+            std::string(j ? ", " : "") + "\"/tmp/earlier-" + std::to_string(j) + ".gnu\" notitle";
     const CGrid x(2, 0.0, 1.0);
     const std::vector<double> y = {1, 2};
-    testing::internal::CaptureStdout();  // "internal file psout currently not open"
+    testing::internal::CaptureStdout(); // "internal file psout currently not open"
     const auto start = std::chrono::steady_clock::now();
     for (unsigned j = 0; j < n; ++j)
         NPlot::Line(0, x, y, nullptr, "x", "y");
@@ -43,11 +44,11 @@ double PlotSeconds(unsigned earlier, unsigned n)
 // what one added to an empty plot costs.
 TEST(PlotManyScans, AScanCostsTheSameInALargePlot)
 {
-    PlotSeconds(0, 200);  // the data files exist from here on
+    PlotSeconds(0, 200); // the data files exist from here on
     const double empty = PlotSeconds(0, 200);
     const double large = PlotSeconds(300000, 200);
     EXPECT_LT(large / empty, 4.0) << "200 scans: " << empty << " s into an empty plot, " << large
                                   << " s into one of 300000 scans";
 }
 
-}  // namespace
+} // namespace

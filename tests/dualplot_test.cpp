@@ -132,21 +132,21 @@ class PlotTest : public testing::Test {
 TEST_F(PlotTest, AxisDialogueSetsRangeAndScale)
 {
     struct Case {
-        bool log;              // scale before
-        const char* typed;     // the answers
+        bool log;          // scale before
+        const char* typed; // the answers
         bool log_after;
         const char* range_after;
-        const char* message;   // printed on the way, or ""
+        const char* message; // printed on the way, or ""
     };
     const Case cases[] = {
         {false, "2 4\n", false, "(2 4)", ""},
-        {false, "\n", false, "*", ""},                    // the default ends it
+        {false, "\n", false, "*", ""}, // the default ends it
         {false, "g 1 100\n", true, "(1 100)", ""},
         {true, "i -3 3\n", false, "(-3 3)", ""},
         {false, "g 0 10\ng 1 10\n", true, "(1 10)", "! log scale requires range above 0\n"},
         {true, "*\n0.5 8\n", true, "(0.5 8)", "! log scale requires range above 0\n"},
-        {false, "abc\n5 1\n1 5\n", false, "(1 5)", ""},   // not a range, reversed: asked again
-        {false, "l\n\n", true, "*", ""},                  // toggled, then the new default
+        {false, "abc\n5 1\n1 5\n", false, "(1 5)", ""}, // not a range, reversed: asked again
+        {false, "l\n\n", true, "*", ""},                // toggled, then the new default
     };
     for (const Case& c : cases) {
         CAxis A;
@@ -169,9 +169,9 @@ TEST_F(PlotTest, EachScaleRemembersItsOwnRange)
     CAxis A;
     Type("0 10\nl 1 1000\nl\n\n");
     CaptureStdout();
-    A.Ask("Set x range");  // linear 0 .. 10
-    A.Ask("Set x range");  // log 1 .. 1000
-    A.Ask("Set x range");  // back to linear: asked again with its range
+    A.Ask("Set x range"); // linear 0 .. 10
+    A.Ask("Set x range"); // log 1 .. 1000
+    A.Ask("Set x range"); // back to linear: asked again with its range
     const std::string out = GetCapturedStdout();
     EXPECT_FALSE(A.log);
     EXPECT_EQ("(0 10)", A.R.str());
@@ -197,7 +197,7 @@ TEST_F(PlotTest, SetLogSwapsOnlyOnChange)
 TEST_F(PlotTest, PositionOnTheFrame)
 {
     CAxis A;
-    EXPECT_EQ(0, A.pc(3));  // automatic range
+    EXPECT_EQ(0, A.pc(3)); // automatic range
     A.R = CRange(0, 20);
     EXPECT_DOUBLE_EQ(5, A.pc(10));
     A.SetLog(1);
@@ -222,7 +222,7 @@ TEST_F(PlotTest, SettingsAskPointsAndForceFlags)
 
     Type("\n\n\n");
     CaptureStdout();
-    NPlot::Multiask();  // the defaults are the current values
+    NPlot::Multiask(); // the defaults are the current values
     GetCapturedStdout();
     EXPECT_EQ(100u, NPlot::maxpoints);
     EXPECT_TRUE(NPlot::X.force);
@@ -286,7 +286,7 @@ TEST_F(PlotTest, PointsOutsideTheRangesAreDroppedAndCounted)
     EXPECT_EQ("no points in data range:\nof 5 points are\n 2 left and 1 right of the x range,\n"
               " 1 below and 1 above of the y range\n",
               GetCapturedStdout());
-    EXPECT_EQ(1u, NPlot::gp_fno);  // no data file was made for it
+    EXPECT_EQ(1u, NPlot::gp_fno); // no data file was made for it
 
     // The two sides are counted apart: on an empty range (bounds 0 0) a
     // point at 0 counts on both.
@@ -428,7 +428,8 @@ TEST_F(PlotTest, RecordCommentKeepsToItsLine)
     NPlot::Y.R = CRange(0, 10);
     PsToMemory();
     CaptureStdout();
-    NPlot::Line(0, CGrid(std::vector<double>{5}), std::vector<double>{5}, nullptr, "E (meV\r)", "a\n) 0 0 moveto (");
+    NPlot::Line(0, CGrid(std::vector<double>{5}), std::vector<double>{5}, nullptr, "E (meV\r)",
+                "a\n) 0 0 moveto (");
     GetCapturedStdout();
     EXPECT_NE(std::string::npos, Ps().find(" 1 pstyle % (E (meV ) -> a ) 0 0 moveto ()\n")) << Ps();
 }
@@ -501,7 +502,7 @@ TEST_F(PlotTest, FrameStopsWhenTicksAreRefused)
 {
     FakeGnuplot gp;
     NPlot::X.SetLog(1);
-    NPlot::X.R = CRange(0, 10);  // only reachable by hand: log from zero
+    NPlot::X.R = CRange(0, 10); // only reachable by hand: log from zero
     NPlot::Y.R = CRange(1, 3);
     PsToMemory();
     CaptureStdout();
@@ -596,7 +597,7 @@ std::string ReadBytes(int fd, std::size_t want)
 TEST_F(PlotTest, LongCommandIsSentWhole)
 {
     FakeGnuplot gp;
-    const std::string cmd(300000, 'c');  // several times a pipe's buffer
+    const std::string cmd(300000, 'c'); // several times a pipe's buffer
     std::string got;
     std::thread reader([&] { got = ReadBytes(gp.rd, cmd.size() + 1); });
     NPlot::gp_write(cmd);
@@ -610,12 +611,12 @@ TEST_F(PlotTest, CommandsHeldBackWhileGnuplotDoesNotReadArriveInOrder)
     FakeGnuplot gp;
     const std::string big(200000, 'b');
     CaptureStdout();
-    NPlot::gp_write(big);  // gnuplot reads nothing: the rest is held back
+    NPlot::gp_write(big); // gnuplot reads nothing: the rest is held back
     const std::string out = GetCapturedStdout();
     EXPECT_EQ("SEVERE gnuplot does not read its commands - they are held back until it does\n", out);
     const std::string want = big + "\nreplot\n";
     std::string got;
-    std::thread reader([&] { got = ReadBytes(gp.rd, want.size()); });  // now it reads
+    std::thread reader([&] { got = ReadBytes(gp.rd, want.size()); }); // now it reads
     CaptureStdout();
     NPlot::gp_write("replot");
     reader.join();
@@ -630,7 +631,7 @@ TEST_F(PlotTest, CommandsHeldBackWhileGnuplotDoesNotReadArriveInOrder)
 TEST_F(PlotTest, BusyGnuplotGetsOnlyTheNewestPlot)
 {
     FakeGnuplot gp;
-    const std::string big = "plot " + std::string(100000, 'b');  // more than the pipe holds
+    const std::string big = "plot " + std::string(100000, 'b'); // more than the pipe holds
     CaptureStdout();
     NPlot::gp_write(big);
     NPlot::gp_write("plot 1");
@@ -656,7 +657,7 @@ TEST_F(PlotTest, BusyGnuplotGetsTheNewestListOfScans)
     FakeGnuplot gp;
     NPlot::X.R = CRange(0, 2);
     NPlot::Y.R = CRange(0, 2);
-    const std::string big = "plot " + std::string(100000, 'b');  // more than the pipe holds
+    const std::string big = "plot " + std::string(100000, 'b'); // more than the pipe holds
     CaptureStdout();
     NPlot::gp_write(big);
     const CGrid g(3, 0.0, 1.0);
@@ -665,8 +666,9 @@ TEST_F(PlotTest, BusyGnuplotGetsTheNewestListOfScans)
         NPlot::Line(0, g, y, nullptr, "x", "y");
     GetCapturedStdout();
     const std::string d = NPlot::RunDir() + "/" + NPlot::User();
-    const std::string want = big + "\nplot [                   0:                   2] "
-                                   "[                   0:                   2] \"" +
+    const std::string want = big +
+                             "\nplot [                   0:                   2] "
+                             "[                   0:                   2] \"" +
                              d + "-000.gnu\" notitle, \"" + d + "-001.gnu\" notitle, \"" + d +
                              "-002.gnu\" notitle\n";
     std::string got;
@@ -677,7 +679,7 @@ TEST_F(PlotTest, BusyGnuplotGetsTheNewestListOfScans)
     GetCapturedStdout();
     EXPECT_EQ(want.size(), got.size());
     EXPECT_TRUE(got == want) << got.substr(big.size());
-    EXPECT_EQ("", gp.Read());  // and nothing after it
+    EXPECT_EQ("", gp.Read()); // and nothing after it
 }
 
 TEST_F(PlotTest, GnuplotGoneIsReportedOnceAndDoesNotKill)
@@ -700,7 +702,7 @@ TEST_F(PlotTest, UserNameIsSafeForPaths)
     setenv("LOGNAME", "a/b\"c d", 1);
     EXPECT_EQ("a_b_c_d", NPlot::User());
     unsetenv("LOGNAME");
-    EXPECT_FALSE(NPlot::User().empty());  // the login name of the password database
+    EXPECT_FALSE(NPlot::User().empty()); // the login name of the password database
     EXPECT_EQ(std::string::npos, NPlot::User().find('/'));
     if (saved)
         setenv("LOGNAME", keep.c_str(), 1);
@@ -740,7 +742,8 @@ class PlotCommandTest : public PlotTest {
     // A curve file of one parameter set (z 5, without a z coordinate).
     static void AddCurve(const std::string& expr, std::vector<double> P)
     {
-        COlc c = support::MakeCurve({.expr = expr, .ps = {P}, .x = CCoord("E", "meV"), .y = CCoord("fit", "")});
+        COlc c =
+            support::MakeCurve({.expr = expr, .ps = {P}, .x = CCoord("E", "meV"), .y = CCoord("fit", "")});
         c.VC[0].z = {5};
         support::Add(c);
     }
@@ -773,7 +776,7 @@ TEST_F(PlotCommandTest, TwoDataScansAndACurve)
     AddData();
     AddCurve("p0*x+p1", {0.2, 1});
     FakeGnuplot gp;
-    Type("0,1\n0\n");  // the files differ in scans: asked per file
+    Type("0,1\n0\n"); // the files differ in scans: asked per file
     CaptureStdout();
     NEdif::Plot(false);
     const std::string out = GetCapturedStdout();
@@ -875,7 +878,8 @@ TEST_F(PlotCommandTest, AddBeforeAnyPlotIsRefused)
     FakeGnuplot gp;
     CaptureStdout();
     NEdif::Plot(true);
-    EXPECT_EQ("! no plot to add to: plot with p first (or set both ranges with gx, gy)\n", GetCapturedStdout());
+    EXPECT_EQ("! no plot to add to: plot with p first (or set both ranges with gx, gy)\n",
+              GetCapturedStdout());
     EXPECT_EQ("", gp.Read());
 }
 
@@ -886,16 +890,18 @@ TEST_F(PlotCommandTest, AutomaticLogRangeStaysPositive)
     const struct {
         bool xlog, ylog;
         CGrid x;
-        const char* message;  // printed on the way, or ""
+        const char* message; // printed on the way, or ""
     } cases[] = {
         {false, true, CGrid(std::vector<double>{0, 1, 10, 100}), ""},
         {true, false, CGrid(std::vector<double>{0, 1, 10, 100}), ""},
-        {true, true, CGrid(101, 0.0, 1.0), "grid::range unfertig\n"},  // linear grid from 0
+        {true, true, CGrid(101, 0.0, 1.0), "grid::range unfertig\n"}, // linear grid from 0
     };
     for (const auto& c : cases) {
         SetUp();
         support::Add(support::MakeData(
-            {.x = CCoord(), .y = CCoord(), .grid = c.x, .yf = [](unsigned, unsigned, double x) { return x; }}));
+            {.x = CCoord(), .y = CCoord(), .grid = c.x, .yf = [](unsigned, unsigned, double x) {
+                 return x;
+             }}));
         NPlot::X.SetLog(c.xlog);
         NPlot::Y.SetLog(c.ylog);
         FakeGnuplot gp;
@@ -930,9 +936,11 @@ TEST_F(PlotCommandTest, SaveNumbersTheFilesAndKeepsThePlotOpen)
     EXPECT_EQ(0, ::access((dir + "/l2.psa").c_str(), F_OK));
     EXPECT_NE(0, ::access((dir + "/nowhere").c_str(), F_OK));
     const std::string head = Slurp(std::string(TOVRA2_TEST_DATA) + "/plot_head.ps");
-    EXPECT_EQ(head + "\n% output created by pzo\n"
-                     "\nblack 0 -4 13 newlist\n{(doc \\(one)} infline\n{(two)} infline\n"
-                     "\n{(" + dir + "/l2.psa)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n",
+    EXPECT_EQ(head +
+                  "\n% output created by pzo\n"
+                  "\nblack 0 -4 13 newlist\n{(doc \\(one)} infline\n{(two)} infline\n"
+                  "\n{(" +
+                  dir + "/l2.psa)}  /filename exch def 10 -2.8 18 showfilename\n\nEndFrame\n",
               Slurp(dir + "/l2.psa"));
 
     // Failures: the scratch file stays open for more.
@@ -990,10 +998,11 @@ TEST_F(PlotCommandTest, IncompletePlotIsNotSaved)
     GetCapturedStdout();
     ASSERT_NE(nullptr, NPlot::psout);
     std::fclose(NPlot::psout);
-    NPlot::psout = std::fopen("/dev/full", "w");  // the disk fills while plotting
+    NPlot::psout = std::fopen("/dev/full", "w"); // the disk fills while plotting
     std::fprintf(NPlot::psout, "a scan\n");
     NPlot::ps_fnum = 0;
-    const std::string refused = "! cannot write to file " + NPlot::ps_tmp + ": the plot is incomplete and not saved\n";
+    const std::string refused =
+        "! cannot write to file " + NPlot::ps_tmp + ": the plot is incomplete and not saved\n";
     for (int twice = 0; twice < 2; ++twice) {
         CaptureStdout();
         NPlot::Save();

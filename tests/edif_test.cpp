@@ -27,8 +27,7 @@ const std::string kData = TOVRA2_TEST_DATA;
 
 // A data file of nscan scans of npts points (y = 10 j + i), with the given z
 // coordinates (scan j has the z values j, j + 1, ...).
-COld data_file(const std::string& nam, unsigned nscan, unsigned npts,
-               std::vector<CCoord> Z = {})
+COld data_file(const std::string& nam, unsigned nscan, unsigned npts, std::vector<CCoord> Z = {})
 {
     return support::MakeData({.name = nam, .scans = nscan, .points = npts, .z = Z});
 }
@@ -37,11 +36,10 @@ COld data_file(const std::string& nam, unsigned nscan, unsigned npts,
 // of 100 (j + 1).
 COlc curve_file(const std::string& nam, unsigned nsets, unsigned npar)
 {
-    return support::MakeCurve({.name = nam,
-                               .npar = npar,
-                               .sets = nsets,
-                               .z = {CCoord("T", "K")},
-                               .zf = [](unsigned j, unsigned) { return 100.0 * (j + 1); }});
+    return support::MakeCurve(
+        {.name = nam, .npar = npar, .sets = nsets, .z = {CCoord("T", "K")}, .zf = [](unsigned j, unsigned) {
+             return 100.0 * (j + 1);
+         }});
 }
 
 // Every test starts from a fresh run (support::OnlineFiles).
@@ -57,7 +55,8 @@ TEST_F(Edif, DirWithoutFilesPrintsNothing) { EXPECT_EQ(typed("", NEdif::Dir), ""
 TEST_F(Edif, DirListsEveryFileInItsLayout)
 {
     add_loaded(data_file("plain", 2, 3));
-    COld uneven = data_file("a%sname_longer_than_16", 2, 3, {CCoord("T", "K"), CCoord("p", "bar"), CCoord("B", "T")});
+    COld uneven =
+        data_file("a%sname_longer_than_16", 2, 3, {CCoord("T", "K"), CCoord("p", "bar"), CCoord("B", "T")});
     uneven.VS[1].push_back(7, 7);
     add(uneven);
     add(curve_file("fit", 3, 4));
@@ -66,7 +65,7 @@ TEST_F(Edif, DirListsEveryFileInItsLayout)
     COld longco = data_file("co", 0, 0);
     longco.xco = CCoord("energy transfer", "meV");
     add(longco);
-    select("0");  // the listing does not look at the selection
+    select("0"); // the listing does not look at the selection
 
     EXPECT_EQ(typed("", NEdif::Dir),
               "  0=plain                2                       3 t (s)        cts         \n"
@@ -124,7 +123,7 @@ TEST_F(Edif, ListZComparesTheSelection)
 {
     const std::vector<CCoord> TB = {CCoord("T", "K"), CCoord("B", "T")};
     add(data_file("a", 1, 1, TB));
-    add(curve_file("c", 1, 1));                                     // T (K) only
+    add(curve_file("c", 1, 1));                                       // T (K) only
     add(data_file("b", 1, 1, {CCoord("T", "K"), CCoord("B", "mT")})); // unit differs
     add(data_file("d", 1, 1, TB));
     add(data_file("none", 1, 1));
@@ -174,7 +173,7 @@ TEST_F(Edif, EditCoordAddsCopiesThatKeepTheDiskMark)
     EXPECT_EQ(P(2)->lDoc.back(), "coordinate y renamed from cts into counts (1/s)");
     EXPECT_TRUE(P(2)->as_on_disk);
     EXPECT_FALSE(P(3)->as_on_disk);
-    EXPECT_EQ(P(0)->yco, CCoord("cts", ""));  // sources untouched
+    EXPECT_EQ(P(0)->yco, CCoord("cts", "")); // sources untouched
     EXPECT_TRUE(P(0)->as_on_disk);
 }
 
@@ -296,7 +295,7 @@ TEST_F(Edif, EditNumparAddsAParameterToEveryFile)
     EXPECT_TRUE(has(out, "New parameter ")) << out;
     EXPECT_TRUE(has(out, "Value ")) << out;
     EXPECT_TRUE(has(out, "     0 B (T)<different values> \n")) << out;
-    ASSERT_EQ(P(0)->RPar.size(), 2u);  // appended although one of that name exists
+    ASSERT_EQ(P(0)->RPar.size(), 2u); // appended although one of that name exists
     EXPECT_EQ(P(0)->RPar[1].val, 2.5);
     ASSERT_EQ(P(1)->RPar.size(), 1u);
     EXPECT_EQ(P(1)->RPar[0].val, 2.5);
@@ -311,8 +310,8 @@ TEST_F(Edif, EditNumparAnswers)
     struct Case {
         const char* name;
         const char* typed;
-        const char* printed;  // a part of the output
-        double T, h;          // values afterwards
+        const char* printed; // a part of the output
+        double T, h;         // values afterwards
     };
     const Case cases[] = {
         {"help, then quit", "h\nq\n", "Enter either list of r-par numbers or a:add\nModify", 10, 1},
@@ -320,8 +319,10 @@ TEST_F(Edif, EditNumparAnswers)
         {"explicitly empty quits", "\\\n", "Modify r-pars (h=help) ? ", 10, 1},
         {"index beyond the table rings", "2\nq\n", "\a", 10, 1},
         {"bad list rings", "x\nq\n", "\a", 10, 1},
-        {"action help", "0\nh\nd\nq\n", " q     quit\n d     delete entry\n <val> set uniform value\n"
-                                        " f     set value per file\n", 10, 1},
+        {"action help", "0\nh\nd\nq\n",
+         " q     quit\n d     delete entry\n <val> set uniform value\n"
+         " f     set value per file\n",
+         10, 1},
         {"d and the empty action skip", "0,1\nd\n\\\nq\n", "Action on r-par[1]", 10, 1},
         {"f and words ring", "0\nf\nzz\n7\nq\n", "\a", 7, 1},
         {"q ends at once", "0,1\nq\n", "Action on r-par[0]", 10, 1},
@@ -462,30 +463,60 @@ TEST_F(EdifTable, ReadTabLineRules)
         const char* name;
         bool multi;
         const char* text;
-        const char* printed;          // a part of the output ("" for none)
-        int nscan;                     // -1: no file added
-        std::vector<double> lastz;     // z values of the last scan
+        const char* printed;       // a part of the output ("" for none)
+        int nscan;                 // -1: no file added
+        std::vector<double> lastz; // z values of the last scan
     };
     const std::vector<Case> cases = {
         {"unterminated last line is read", false, "1 2\n3 4", "", 2, {1}},
         {"unterminated header and data", true, "7\n1 2", "", 1, {7, 0}},
         {"comments neither start nor end blocks", false, "1\n# note\n2\n", "", 2, {1}},
         {"empty line restarts the line count", false, "1\n2\n\n3\n", "", 3, {0}},
-        {"blank line stops reading", false, "1 2\n   \n3 4\n", "read2tab empty line 2 in block 1 [   ]\n", 1, {0}},
-        {"two empty lines stop a single block table", false, "1\n\n\n2\n", "read2tab empty line 1 in block 3 []\n", 1, {0}},
-        {"header of other length", true, "10\n1 2\n\n20 30\n5 6\n",
-         "read2tab header in line 4 has length 2 instead of 2-1", -1, {}},
-        {"two empty lines between headed blocks", true, "10\n1\n\n\n20\n2\n",
-         "read2tab header in line 4 has length 0 instead of 2-1", -1, {}},
+        {"blank line stops reading",
+         false,
+         "1 2\n   \n3 4\n",
+         "read2tab empty line 2 in block 1 [   ]\n",
+         1,
+         {0}},
+        {"two empty lines stop a single block table",
+         false,
+         "1\n\n\n2\n",
+         "read2tab empty line 1 in block 3 []\n",
+         1,
+         {0}},
+        {"header of other length",
+         true,
+         "10\n1 2\n\n20 30\n5 6\n",
+         "read2tab header in line 4 has length 2 instead of 2-1",
+         -1,
+         {}},
+        {"two empty lines between headed blocks",
+         true,
+         "10\n1\n\n\n20\n2\n",
+         "read2tab header in line 4 has length 0 instead of 2-1",
+         -1,
+         {}},
         {"headers without numbers", true, "\n1\n\n\n2\n", "", 2, {0}},
         {"items that are no numbers are skipped", false, "1 a 2,3\n", "", 1, {0}},
         {"bad parameter line", false, "#rpa T x\n1\n", "invalid parameter line [#rpa T x]\n", 1, {0}},
-        {"parameter line without value", false, "#rpa T\n1\n",
-         "expecting double, found empty input\ninvalid parameter line [#rpa T]\n", 1, {0}},
-        {"parameter line without name", false, "#rpa  \n1\n",
-         "expecting double, found empty input\ninvalid parameter line [#rpa  ]\n", 1, {0}},
-        {"parameter name that no data file carries", false, "#rpa T\x01 1\n1\n",
-         "invalid parameter line [#rpa T\x01 1]\n", 1, {0}},
+        {"parameter line without value",
+         false,
+         "#rpa T\n1\n",
+         "expecting double, found empty input\ninvalid parameter line [#rpa T]\n",
+         1,
+         {0}},
+        {"parameter line without name",
+         false,
+         "#rpa  \n1\n",
+         "expecting double, found empty input\ninvalid parameter line [#rpa  ]\n",
+         1,
+         {0}},
+        {"parameter name that no data file carries",
+         false,
+         "#rpa T\x01 1\n1\n",
+         "invalid parameter line [#rpa T\x01 1]\n",
+         1,
+         {0}},
         {"empty table", false, "", "", 0, {}},
     };
     for (const Case& c : cases) {
@@ -676,9 +707,9 @@ TEST_F(Edif, ReadInPointwiseScansWithZ)
 {
     // x mode 1, y mode 1, z mode 1; the second scan has two points.
     const std::string answers = "two\nx ()\ny ()\nT (K)\n1\n1\n1\n"
-                              "10\n0\n1\n2\nend\n5\n6\nno\n7\n"
-                              "20\n3\n5\n\n8\nx9\n9\n"
-                              "\n";
+                                "10\n0\n1\n2\nend\n5\n6\nno\n7\n"
+                                "20\n3\n5\n\n8\nx9\n9\n"
+                                "\n";
     const std::string out = typed(answers, NEdif::ReadIn);
     EXPECT_TRUE(has(out, "DEBUG 1\n")) << out;
     EXPECT_TRUE(has(out, "Enter 3 y values:\n")) << out;
@@ -716,15 +747,16 @@ TEST_F(Edif, ReadInYColumnsStepThroughAHeader)
     // x mode 2 (a grid), y mode 3 from column 1, z mode 2 stepping through
     // the header columns 1 and 2: two scans.
     const std::string answers = "h\nx ()\ny ()\nB (T)\n2\n3\n1\n2\n1\n2\n"
-                              "0 0.1 0.2\n"
-                              "1\n2\n2\n0\n2\n"
-                              "0 5 6\n7\n0 x\n0 7 8\n"
-                              "0 0.1 0.2\n"
-                              "1\n\n\n\n\n"
-                              "0 9 10\n0 11 12\n";
+                                "0 0.1 0.2\n"
+                                "1\n2\n2\n0\n2\n"
+                                "0 5 6\n7\n0 x\n0 7 8\n"
+                                "0 0.1 0.2\n"
+                                "1\n\n\n\n\n"
+                                "0 9 10\n0 11 12\n";
     const std::string out = typed(answers, NEdif::ReadIn);
     EXPECT_TRUE(has(out, "DEBUG 2\n")) << out;
-    EXPECT_TRUE(has(out, "Enter 2 lines with y values:\nx[0] =0 ->  x[1] =2 ->  -> not enough entries in line\n"))
+    EXPECT_TRUE(
+        has(out, "Enter 2 lines with y values:\nx[0] =0 ->  x[1] =2 ->  -> not enough entries in line\n"))
         << out;
     EXPECT_TRUE(has(out, "x[1] =2 ->  ! str2vec: invalid value [x] at pos 2 in [0 x]\n"
                          " could not extract y value no. 1 from string [0 x]\n"))

@@ -35,18 +35,18 @@ const std::vector<std::string> kExprTokens = {
     "0", "1", "2", "3", "7", "0.5", ".5", ".", "5.", "1e5", "1e-5", "e5", "1e308", "1e309", "1e-400",
     "2147483647", "2147483648", "99999999999999999999", "4294967295", "0x10", "1.5E-3", "pi", "e",
     // references
-    "x", "y", "i", "j", "k", "ni", "nj", "z0", "z1", "z2", "z99", "z4294967295", "z4294967296", "p0",
-    "p1", "p2", "p4294967295", "fm0", "fm2", "fm3", "fm99999999999", "f",
+    "x", "y", "i", "j", "k", "ni", "nj", "z0", "z1", "z2", "z99", "z4294967295", "z4294967296", "p0", "p1",
+    "p2", "p4294967295", "fm0", "fm2", "fm3", "fm99999999999", "f",
     // operators and punctuation
-    "+", "-", "*", "/", "^", "!", "==", "!=", "<", "<=", ">", ">=", "&&", "||", "xor", "mod", "div",
-    "over", "in", "?", ":", "(", ")", "(", ")", "[", "]", "[", "]", ",", ",", "=", "%",
+    "+", "-", "*", "/", "^", "!", "==", "!=", "<", "<=", ">", ">=", "&&", "||", "xor", "mod", "div", "over",
+    "in", "?", ":", "(", ")", "(", ")", "[", "]", "[", "]", ",", ",", "=", "%",
     // functions, and names that are not
-    "sin", "cos", "tan", "sind", "cotd", "asin", "acosd", "atan", "acotd", "ln", "lg", "exp", "sqr",
-    "sqrt", "abs", "gamma", "erf", "erfc", "erfQ", "erfP", "ceil", "floor", "nint", "min", "max",
-    "q4w", "foo", "Sin", "PI",
+    "sin", "cos", "tan", "sind", "cotd", "asin", "acosd", "atan", "acotd", "ln", "lg", "exp", "sqr", "sqrt",
+    "abs", "gamma", "erf", "erfc", "erfQ", "erfP", "ceil", "floor", "nint", "min", "max", "q4w", "foo", "Sin",
+    "PI",
     // comments, blanks and characters that no rule takes
-    "{c}", "{", "}", " ", "\t", "\n", "&", "|", "#", "$", "\"", "'", ";", "@", "\\", "_", "`", "~",
-    "\x01", "\x7f", "\xff"};
+    "{c}", "{", "}", " ", "\t", "\n", "&", "|", "#", "$", "\"", "'", ";", "@", "\\", "_", "`", "~", "\x01",
+    "\x7f", "\xff"};
 
 // What broke for text, into the findings.
 std::function<void(const std::string&)> Into(Findings* bad, const std::string& text)
@@ -72,7 +72,8 @@ TEST_F(RobustExpr, RandomBytesAndTokenSoups)
     {
         Quiet q;
         for (int n = 0; n < 6000; ++n) {
-            const std::string text = n % 4 == 0 ? r.bytes(20, "0123456789xyijk+-*/^()[],.?:!<>=&|e") : r.soup(10, kExprTokens);
+            const std::string text =
+                n % 4 == 0 ? r.bytes(20, "0123456789xyijk+-*/^()[],.?:!<>=&|e") : r.soup(10, kExprTokens);
             Now("expression soup", text);
             support::ParseAndCheck(text, Into(&bad, text));
         }
@@ -104,10 +105,10 @@ TEST_F(RobustExpr, DeepNestingIsRefusedOrEvaluated)
     struct Shape {
         const char *open, *leaf, *close;
     } shapes[] = {
-        {"(", "1", ")"},      {"-", "1", ""},          {"!", "0", ""},           {"2^", "2", ""},
-        {"sin(", "1", ")"},   {"x[", "0", "]"},        {"1+", "1", ""},          {"1 in [", "1", "]"},
-        {"f[1](", "x", ")"},  {"1?", "1", ":1"},       {"y[0,0,", "0", "]"},     {"min(1,", "1", ")"},
-        {"(1+", "1", ")"},    {"1 in [1,", "2", "]"},
+        {"(", "1", ")"},     {"-", "1", ""},         {"!", "0", ""},       {"2^", "2", ""},
+        {"sin(", "1", ")"},  {"x[", "0", "]"},       {"1+", "1", ""},      {"1 in [", "1", "]"},
+        {"f[1](", "x", ")"}, {"1?", "1", ":1"},      {"y[0,0,", "0", "]"}, {"min(1,", "1", ")"},
+        {"(1+", "1", ")"},   {"1 in [1,", "2", "]"},
     };
     Findings bad;
     {

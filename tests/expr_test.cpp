@@ -53,13 +53,18 @@ class ExprFiles : public testing::Test {
         d.xco = CCoord("E", "meV");
         d.yco = CCoord("I", "cts");
         d.ZCo = {CCoord("T", "K"), CCoord("B", "Tesla")};
-        d.VS.push_back(CScan(CGrid(std::vector<double>{1, 2, 3, 4, 5}), {10, 20, 30, 40, 50},
-                             {300, 2}));
+        d.VS.push_back(CScan(CGrid(std::vector<double>{1, 2, 3, 4, 5}), {10, 20, 30, 40, 50}, {300, 2}));
         d.VS.push_back(CScan(CGrid(std::vector<double>{7, 8, 9}), {1, 2, 3}, {310, 4}));
         support::Add(d);
 
-        COlc c = support::MakeCurve({.name = "c", .expr = "p0*x", .ps = {{3}}, .x = CCoord(), .y = CCoord(),
-                                     .z = {CCoord("T", "K")}, .zs = {{7}}, .kd = 0});
+        COlc c = support::MakeCurve({.name = "c",
+                                     .expr = "p0*x",
+                                     .ps = {{3}},
+                                     .x = CCoord(),
+                                     .y = CCoord(),
+                                     .z = {CCoord("T", "K")},
+                                     .zs = {{7}},
+                                     .kd = 0});
         c.VC[0].Quality = {0, 0.9, 0.01};
         support::Add(c);
     }
@@ -123,11 +128,10 @@ TEST(RefPredicates, FollowTheKind)
         const char* text;
         const char* flags;
     } cases[] = {
-        {"x", "1000110100"},  {"y", "1000110100"},  {"z1", "1000010111"},
-        {"f", "1000010010"},  {"p0", "1000010011"}, {"fm0", "1000010011"},
-        {"k", "1100001110"},  {"j", "1100011110"},  {"i", "1100111100"},
-        {"nj", "1010001110"}, {"ni", "1010011110"}, {"ak", "1001001111"},
-        {"aj", "1001011111"}, {"ai", "1001111101"}, {"n", "0000000000"},
+        {"x", "1000110100"},  {"y", "1000110100"},   {"z1", "1000010111"}, {"f", "1000010010"},
+        {"p0", "1000010011"}, {"fm0", "1000010011"}, {"k", "1100001110"},  {"j", "1100011110"},
+        {"i", "1100111100"},  {"nj", "1010001110"},  {"ni", "1010011110"}, {"ak", "1001001111"},
+        {"aj", "1001011111"}, {"ai", "1001111101"},  {"n", "0000000000"},
     };
     for (const Case& c : cases) {
         CRef r(c.text, nullptr, nullptr, nullptr);
@@ -271,12 +275,17 @@ TEST(TreeNpar, CountsParametersOfAKind)
         CRef::TVar v;
         unsigned n;
     } cases[] = {
-        {"p0*x+p3", CRef::_FP, 4}, {"p0*x+p3", CRef::_X, 1}, {"x", CRef::_FP, 0},
-        {"z2+z0", CRef::_Z, 3},    {"fm1", CRef::_FM, 2},    {"i", CRef::_I, 1},
+        {"p0*x+p3", CRef::_FP, 4},
+        {"p0*x+p3", CRef::_X, 1},
+        {"x", CRef::_FP, 0},
+        {"z2+z0", CRef::_Z, 3},
+        {"fm1", CRef::_FM, 2},
+        {"i", CRef::_I, 1},
         {"p1 in [p4, 2] ? sin(p2) : 0", CRef::_FP, 5},
         {"y[p7]", CRef::_FP, 0}, // index trees are not searched
     };
-    for (const Case& c : cases) EXPECT_EQ(parse(c.text).npar(c.v), c.n) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.text).npar(c.v), c.n) << c.text;
 
     CaptureStdout();
     EXPECT_EQ(parse("p2 + f[1](p5)").npar(CRef::_FP), 3u);
@@ -297,7 +306,8 @@ TEST(TreeText, FormsOfEveryKind)
         {"0.5 + z3", "bop[val[0.5],ref[z3]]"},
         {"1234567", "val[1.23457e+06]"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(parse(c.text).tree_cstr(), c.info) << c.text;
+    for (const Case& c : cases)
+        EXPECT_STREQ(parse(c.text).tree_cstr(), c.info) << c.text;
     EXPECT_STREQ(CTree().tree_cstr(), "notree (PROGRAM ERROR ?)");
 }
 
@@ -308,8 +318,8 @@ struct EvalCase {
     const char* text;
     unsigned k, j, i; // context; the file is file k when k is a file number
     int rc;
-    double value;     // when rc is 0
-    const char* out;  // expected messages
+    double value;    // when rc is 0
+    const char* out; // expected messages
 };
 
 // Evaluates the case aloud and quietly: the same result both ways, the
@@ -326,8 +336,10 @@ void check_eval(const EvalCase& c)
         int rc = T.tree_val(&v, &ctx);
         std::string out = GetCapturedStdout();
         EXPECT_EQ(rc, c.rc) << c.text;
-        if (c.rc == 0) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-        else EXPECT_EQ(v, -12345) << "no value written on failure: " << c.text;
+        if (c.rc == 0)
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        else
+            EXPECT_EQ(v, -12345) << "no value written on failure: " << c.text;
         EXPECT_EQ(out, quiet ? "" : c.out) << c.text << (quiet ? " (quiet)" : "");
     }
 }
@@ -348,19 +360,14 @@ TEST_F(ExprFiles, CalculatorContextReferences)
         {"y[0,0]", N, N, N, -1, 0, "! ref(point) out of context\n! tree could not eval ref[y]\n"},
         {"z0[0]", N, N, N, -1, 0, "! ref(scan) out of context\n! tree could not eval ref[z0]\n"},
         {"y", N, N, N, -1, 0, "! ref where not referring to a file\n! tree could not eval ref[y]\n"},
-        {"y[2]", N, N, N, -1, 0,
-         "! file index 2 invalid, maximum is 1\n! tree could not eval ref[y]\n"},
-        {"z3[0,0]", N, N, N, -1, 0,
-         "!!! invalid z ref(z3) in data file\n! tree could not eval ref[z3]\n"},
+        {"y[2]", N, N, N, -1, 0, "! file index 2 invalid, maximum is 1\n! tree could not eval ref[y]\n"},
+        {"z3[0,0]", N, N, N, -1, 0, "!!! invalid z ref(z3) in data file\n! tree could not eval ref[z3]\n"},
         {"p0[0,0]", N, N, N, -1, 0, "! ref not allowed in data file\n! tree could not eval ref[p0]\n"},
-        {"x[1,0,0]", N, N, N, -1, 0,
-         "! ref not allowed in curve file\n! tree could not eval ref[x]\n"},
+        {"x[1,0,0]", N, N, N, -1, 0, "! ref not allowed in curve file\n! tree could not eval ref[x]\n"},
         {"fm3[1,0]", N, N, N, -1, 0,
          "!!! invalid fm ref(fm3) in curve file\n! tree could not eval ref[fm3]\n"},
-        {"p1[1,0]", N, N, N, -1, 0,
-         "!!! invalid p ref(p1) in curve file\n! tree could not eval ref[p1]\n"},
-        {"ni[1,0]", N, N, N, -1, 0,
-         "!!! invalid Ref(ni) in curve file\n! tree could not eval ref[ni]\n"},
+        {"p1[1,0]", N, N, N, -1, 0, "!!! invalid p ref(p1) in curve file\n! tree could not eval ref[p1]\n"},
+        {"ni[1,0]", N, N, N, -1, 0, "!!! invalid Ref(ni) in curve file\n! tree could not eval ref[ni]\n"},
         {"fm1[1,0] + p0[1,0] + z0[1,0] + nj[1]", N, N, N, 0, 11.9, ""},
         {"f[1,0](2)", N, N, N, 0, 6, ""},
         {"0 ? y[0,0,99] : 1", N, N, N, -1, 0,
@@ -371,10 +378,8 @@ TEST_F(ExprFiles, CalculatorContextReferences)
          "! tree could not eval 2nd arg of bop[ref[z1],ref[y]]\n"},
         {"y[0,0,i]", N, N, N, -1, 0,
          "! ref(point) out of context\n! tree could not eval ref[y]\n"}, // i is none
-        {"z0[0,0,1]", N, N, N, -1, 0,
-         "! index i incompatible with ref z0\n! tree could not eval ref[z0]\n"},
-        {"nj[0,0]", N, N, N, -1, 0,
-         "! index j incompatible with ref nj\n! tree could not eval ref[nj]\n"},
+        {"z0[0,0,1]", N, N, N, -1, 0, "! index i incompatible with ref z0\n! tree could not eval ref[z0]\n"},
+        {"nj[0,0]", N, N, N, -1, 0, "! index j incompatible with ref nj\n! tree could not eval ref[nj]\n"},
         {"y[y]", N, N, N, -1, 0,
          "! ref where not referring to a file\n! tree could not eval ref[y]\n"
          "! could not eval index k=ref[y]\n! tree could not eval ref[y]\n"},
@@ -388,7 +393,8 @@ TEST_F(ExprFiles, CalculatorContextReferences)
          "! ref where not referring to a file\n! tree could not eval ref[y]\n"
          "! tree could not eval external function arg of frf[f]\n"},
     };
-    for (const EvalCase& c : cases) check_eval(c);
+    for (const EvalCase& c : cases)
+        check_eval(c);
 }
 
 TEST_F(ExprFiles, PerPointAndPerScanReferences)
@@ -402,8 +408,7 @@ TEST_F(ExprFiles, PerPointAndPerScanReferences)
          "! tree could not eval 1st arg of bop[ref[y],ref[y]]\n"},
         {"ni + nj + z0", 0, 1, N, 0, 315, ""},
         {"y", 0, 0, N, -1, 0, "! ref(point) out of context\n! tree could not eval ref[y]\n"},
-        {"z3", 0, 0, N, -1, 0,
-         "!!! invalid z ref(z3) in data file\n! tree could not eval ref[z3]\n"},
+        {"z3", 0, 0, N, -1, 0, "!!! invalid z ref(z3) in data file\n! tree could not eval ref[z3]\n"},
         {"p0 + fm2 + z0", 1, 0, N, 0, 10.01, ""},
         {"y[0]", 1, 0, 3, 0, 40, ""}, // file 0 at the context's scan and point
         {"2 in [1, y, 20]", 0, 0, 1, 0, 0, ""},
@@ -412,7 +417,8 @@ TEST_F(ExprFiles, PerPointAndPerScanReferences)
          "! ref(point) out of range\n! tree could not eval ref[y]\n"
          "! tree could not eval 1th elem of 2nd arg of optv[val[2], [..] ]\n"},
     };
-    for (const EvalCase& c : cases) check_eval(c);
+    for (const EvalCase& c : cases)
+        check_eval(c);
 }
 
 TEST_F(ExprFiles, IndexValuesOutsideTheRangeAreOutOfRange)
@@ -426,12 +432,12 @@ TEST_F(ExprFiles, IndexValuesOutsideTheRangeAreOutOfRange)
         {"y[0,0,-1e400]", N, N, N, -1, 0, range},
         {"y[0,0,1e400-1e400]", N, N, N, -1, 0, range},
         {"y[0,0,-8589934592]", N, N, N, -1, 0, range},
-        {"y[0,4294967296,0]", N, N, N, -1, 0,
-         "! ref(scan) out of range\n! tree could not eval ref[y]\n"},
+        {"y[0,4294967296,0]", N, N, N, -1, 0, "! ref(scan) out of range\n! tree could not eval ref[y]\n"},
         {"y[4294967296,0,0]", N, N, N, -1, 0,
          "! file index 4294967294 invalid, maximum is 1\n! tree could not eval ref[y]\n"},
     };
-    for (const EvalCase& c : cases) check_eval(c);
+    for (const EvalCase& c : cases)
+        check_eval(c);
 }
 
 TEST(TreeUival, RoundsAndWraps)
@@ -441,9 +447,15 @@ TEST(TreeUival, RoundsAndWraps)
         const char* text;
         unsigned u;
     } cases[] = {
-        {"2.4", 2},           {"2.5", 3},           {"-0.6", 0},
-        {"-1.6", 4294967295u}, {"-2.6", 4294967294u}, {"4294967294.2", 4294967294u},
-        {"1e400", 4294967294u}, {"1e400-1e400", 4294967294u}, {"5e9", 4294967294u},
+        {"2.4", 2},
+        {"2.5", 3},
+        {"-0.6", 0},
+        {"-1.6", 4294967295u},
+        {"-2.6", 4294967294u},
+        {"4294967294.2", 4294967294u},
+        {"1e400", 4294967294u},
+        {"1e400-1e400", 4294967294u},
+        {"5e9", 4294967294u},
     };
     CContext ctx(nullptr, N, N, N, 0, 0);
     for (const Case& c : cases) {
@@ -491,7 +503,7 @@ TEST_F(ExprFiles, CurveMode)
 TEST_F(ExprFiles, CurveFunctionsApplyOtherCurves)
 {
     add_curve("f[1](x) + p0", {0.5}); // file 2: 3*x + 0.5
-    add_curve("p0 + p5", {1});         // file 3: fails inside
+    add_curve("p0 + p5", {1});        // file 3: fails inside
     EvalCase cases[] = {
         {"f[2,0](2)", N, N, N, 0, 6.5, ""},
         {"f[2](x)", 0, 0, 1, 0, 6.5, ""},
@@ -500,7 +512,8 @@ TEST_F(ExprFiles, CurveFunctionsApplyOtherCurves)
          "!!! invalid p ref(p5) in curve file\n"
          "! tree could not eval 2nd arg of bop[ref[p0],ref[p5]]\n"},
     };
-    for (const EvalCase& c : cases) check_eval(c);
+    for (const EvalCase& c : cases)
+        check_eval(c);
 }
 
 TEST_F(ExprFiles, SelfReferringCurveStopsAtADepthLimit)
@@ -514,8 +527,7 @@ TEST_F(ExprFiles, SelfReferringCurveStopsAtADepthLimit)
         CaptureStdout();
         EXPECT_EQ(T.tree_val(&v, nullptr, N, N, N), -1) << text;
         std::string out = GetCapturedStdout();
-        EXPECT_NE(out.find("! curve functions nested too deeply in frf[f]\n"), std::string::npos)
-            << text;
+        EXPECT_NE(out.find("! curve functions nested too deeply in frf[f]\n"), std::string::npos) << text;
         EXPECT_EQ(v, -1);
     }
     // The guard is released again: a sound evaluation still works.
@@ -531,7 +543,8 @@ int point_loop(const CTree& T, COlo* f, unsigned k, unsigned j, unsigned n, std:
     v->clear();
     for (unsigned i = 0; i < n; ++i) {
         double d;
-        if (T.tree_val(&d, f, k, j, i)) return -1;
+        if (T.tree_val(&d, f, k, j, i))
+            return -1;
         v->push_back(d);
     }
     return 0;
@@ -594,15 +607,33 @@ class WholeScan : public ExprFiles {
 TEST_F(WholeScan, SameValuesAsThePointLoop)
 {
     const char* exprs[] = {
-        "y*2+sin(x)/(x+1)", "x", "y", "i", "j + 10*k", "ni - i + nj", "z1*y - z0",
-        "x > 3 ? y : -y", "y in [y[,,0], 3, -20]", "i in [0, 5, 699] + (x in [-3, 1])", "x mod 3", "x div 2", "sqrt(x)^2.5",
-        "-x + !y", "y/(x-3)", "5 over (i mod 7)", "exp(-x*x) * cos(y) - 1e300*1e300",
-        "q4w(x, 20, y)", "max(x, y) xor min(i, 3) || x == 0 && y != 1", "7",
+        "y*2+sin(x)/(x+1)",
+        "x",
+        "y",
+        "i",
+        "j + 10*k",
+        "ni - i + nj",
+        "z1*y - z0",
+        "x > 3 ? y : -y",
+        "y in [y[,,0], 3, -20]",
+        "i in [0, 5, 699] + (x in [-3, 1])",
+        "x mod 3",
+        "x div 2",
+        "sqrt(x)^2.5",
+        "-x + !y",
+        "y/(x-3)",
+        "5 over (i mod 7)",
+        "exp(-x*x) * cos(y) - 1e300*1e300",
+        "q4w(x, 20, y)",
+        "max(x, y) xor min(i, 3) || x == 0 && y != 1",
+        "7",
         "gamma(x) + erf(y) + nint(x*y) + floor(x) - ceil(y) + lg(x) + ln(y)",
-        "x - x[0, 0, 2]",  // other file, constant point: point by point
-        "y[, , i+1] - y",  // fails at the last point
-        "y[, , ni-1-i]",   // reversed
-        "f[1](x) + p0[1,0]", "x[,,i] * y[2]", "z5",
+        "x - x[0, 0, 2]", // other file, constant point: point by point
+        "y[, , i+1] - y", // fails at the last point
+        "y[, , ni-1-i]",  // reversed
+        "f[1](x) + p0[1,0]",
+        "x[,,i] * y[2]",
+        "z5",
     };
     for (const char* e : exprs) {
         CTree T = parse(e);
@@ -622,10 +653,11 @@ TEST_F(WholeScan, SameValuesAsThePointLoop)
 TEST_F(WholeScan, RandomExpressionsSameValuesAsThePointLoop)
 {
     support::Rng rng(4711);
-    support::ExprMaker maker(&rng, {.refs = {"x", "y", "i", "j", "k", "ni", "nj", "z0", "z1", "z2"},
-                                    .fun2 = {"min", "max"},
-                                    .index = {"", "", "k", "j", "i", "0", "1", "1", "ni-1-i", "i+1", "0.49", "700"},
-                                    .wrong_arity = false});
+    support::ExprMaker maker(&rng,
+                             {.refs = {"x", "y", "i", "j", "k", "ni", "nj", "z0", "z1", "z2"},
+                              .fun2 = {"min", "max"},
+                              .index = {"", "", "k", "j", "i", "0", "1", "1", "ni-1-i", "i+1", "0.49", "700"},
+                              .wrong_arity = false});
     for (int n = 0; n < 600; ++n) {
         const std::string e = maker.make(4);
         CTree T;
@@ -648,9 +680,8 @@ TEST_F(WholeScan, MorePointsThanTheScanStopsWhereThePointLoopStops)
     std::vector<double> v;
     CaptureStdout();
     EXPECT_EQ(T.tree_vals(&v, f, 2, 2, 3), -1);
-    EXPECT_EQ(GetCapturedStdout(),
-              "! ref(point) out of range\n! tree could not eval ref[y]\n"
-              "! tree could not eval 1st arg of bop[ref[y],val[1]]\n");
+    EXPECT_EQ(GetCapturedStdout(), "! ref(point) out of range\n! tree could not eval ref[y]\n"
+                                   "! tree could not eval 1st arg of bop[ref[y],val[1]]\n");
     EXPECT_EQ(v, std::vector<double>{6.0});
     EXPECT_EQ(T.tree_vals(&v, f, 2, 0, 0), 0);
     EXPECT_TRUE(v.empty());
@@ -660,15 +691,17 @@ TEST_F(WholeScan, CurveModeSameValuesAsPointByPoint)
 {
     COlc* c = add_curve("p0*x + p1*sin(x) - p2/x", {1.5, -2, 0.25});
     std::vector<double> xs;
-    for (unsigned n = 0; n < 600; ++n) xs.push_back(-3 + 0.01 * n);
-    const char* exprs[] = {"p0*x + p1*sin(x) - p2/x", "p2", "x^2 > 1 ? x : p1", "x in [0, p0]",
-                           "p3 * x", "f[1](x)", "y"};
+    for (unsigned n = 0; n < 600; ++n)
+        xs.push_back(-3 + 0.01 * n);
+    const char* exprs[] = {
+        "p0*x + p1*sin(x) - p2/x", "p2", "x^2 > 1 ? x : p1", "x in [0, p0]", "p3 * x", "f[1](x)", "y"};
     for (const char* e : exprs) {
         CTree T = parse(e);
         for (unsigned j : {0u, 1u}) {
             std::vector<double> each, whole;
             CaptureStdout();
-            for (unsigned i = 0; i < xs.size(); ++i) each.push_back(T.tree_curve_val(xs[i], c, 3, j, i));
+            for (unsigned i = 0; i < xs.size(); ++i)
+                each.push_back(T.tree_curve_val(xs[i], c, 3, j, i));
             std::string out_each = GetCapturedStdout();
             CaptureStdout();
             int rw = T.tree_curve_vals(&whole, xs, c, 3, j);
@@ -686,7 +719,7 @@ TEST_F(WholeScan, CurveModeSameValuesAsPointByPoint)
 // others the point loop, which keeps its order).
 class WholeScanInPieces : public ExprFiles {
   protected:
-    static constexpr unsigned kLong = 200003;  // several pieces, a last block cut short
+    static constexpr unsigned kLong = 200003; // several pieces, a last block cut short
 
     void SetUp() override
     {
@@ -744,18 +777,33 @@ class WholeScanInPieces : public ExprFiles {
 TEST_F(WholeScanInPieces, FixedExpressions)
 {
     const char* exprs[] = {
-        "y*2+sin(x)/(x+1)", "x", "y", "i", "j + 10*k - ni + nj", "z1*y - z0", "7",
-        "x > 3 ? y : -y", "y in [3, -20, x]", "x mod 3", "sqrt(x)^2.5", "x^2", "(y - x)^2",
-        "(x*(1e309-1e309))^2", "(-y)^2 + 2^x", "p0 + p1/(1+((x-p2)/p3)^2)", "y[, , i+1] - y",
+        "y*2+sin(x)/(x+1)",
+        "x",
+        "y",
+        "i",
+        "j + 10*k - ni + nj",
+        "z1*y - z0",
+        "7",
+        "x > 3 ? y : -y",
+        "y in [3, -20, x]",
+        "x mod 3",
+        "sqrt(x)^2.5",
+        "x^2",
+        "(y - x)^2",
+        "(x*(1e309-1e309))^2",
+        "(-y)^2 + 2^x",
+        "p0 + p1/(1+((x-p2)/p3)^2)",
+        "y[, , i+1] - y",
     };
     for (const char* e : exprs) {
         CTree T = parse(e);
         for (unsigned j = 0; j < 2; ++j)
-            expect_same(data_mode(T, j, 1), data_mode(T, j, 7), std::string(e) + " scan " + std::to_string(j));
+            expect_same(data_mode(T, j, 1), data_mode(T, j, 7),
+                        std::string(e) + " scan " + std::to_string(j));
     }
     COlc* c = add_curve("p0", {1.5, -2, 0.25, 3});
-    const char* curves[] = {"p0*x + p1*sin(x) - p2/x", "p0 + p1/(1+((x-p2)/p3)^2)", "x^2", "p2",
-                            "x^2 > 1 ? x : p1", "p9 * x"};
+    const char* curves[] = {
+        "p0*x + p1*sin(x) - p2/x", "p0 + p1/(1+((x-p2)/p3)^2)", "x^2", "p2", "x^2 > 1 ? x : p1", "p9 * x"};
     for (const char* e : curves) {
         CTree T = parse(e);
         expect_same(curve_mode(T, c, 1), curve_mode(T, c, 7), e);

@@ -72,7 +72,8 @@ class RobustFiles : public testing::Test {
                 bad->add("y08 check threw or added a file", bytes);
             const bool fine = text.size() >= 5 && text.compare(text.size() - 5, 5, "fine\n") == 0;
             if (!fine && text.find("yaml read error: ") == std::string::npos)
-                bad->add("y08 check ended without a verdict: " + support::Escaped(text.substr(text.size() > 80 ? text.size() - 80 : 0)),
+                bad->add("y08 check ended without a verdict: " +
+                             support::Escaped(text.substr(text.size() > 80 ? text.size() - 80 : 0)),
                          bytes);
             return;
         }
@@ -103,11 +104,26 @@ class RobustFiles : public testing::Test {
     support::ScratchDir dir_{"robust_files"};
 };
 
-const std::vector<std::string> kFileTokens = {
-    "\n", " ", "\t", "\r\n", "eof\n", "scn 0\n", "Z   1\n", "Z   0\n", "XY  2\n", "XY  4294967295\n",
-    "z0  a\tb\n", "rpa  1 n\tu\n", "doc x\n", "#j  9\n", "&eob 4\n", "&spectrum 1\n", "nan", "inf", "0x1p3",
-    "-", "1e999", "99999999999999999999", "4294967295", "2147483647 0\n", "- a\n", "[", "]", "{", "}", ": ",
-    "&a ", "*a", "---\n", "...\n", "'q'", "\"", "|\n", "? ", "!t ", "%YAML 1.1\n"};
+const std::vector<std::string> kFileTokens = {"\n",         " ",
+                                              "\t",         "\r\n",
+                                              "eof\n",      "scn 0\n",
+                                              "Z   1\n",    "Z   0\n",
+                                              "XY  2\n",    "XY  4294967295\n",
+                                              "z0  a\tb\n", "rpa  1 n\tu\n",
+                                              "doc x\n",    "#j  9\n",
+                                              "&eob 4\n",   "&spectrum 1\n",
+                                              "nan",        "inf",
+                                              "0x1p3",      "-",
+                                              "1e999",      "99999999999999999999",
+                                              "4294967295", "2147483647 0\n",
+                                              "- a\n",      "[",
+                                              "]",          "{",
+                                              "}",          ": ",
+                                              "&a ",        "*a",
+                                              "---\n",      "...\n",
+                                              "'q'",        "\"",
+                                              "|\n",        "? ",
+                                              "!t ",        "%YAML 1.1\n"};
 
 TEST_F(RobustFiles, A01ReaderOnRandomAndMutatedFiles)
 {
@@ -179,7 +195,8 @@ TEST_F(RobustFiles, A01ScanBodyWithAnyZCount)
             try {
                 NFileIO::LoadScan_01(f, &s, nz);
                 if (s.z.size() != static_cast<size_t>(nz) || s.x.size() != s.y.size())
-                    bad.add("scan read with " + std::to_string(s.z.size()) + " z values for nz " + std::to_string(nz),
+                    bad.add("scan read with " + std::to_string(s.z.size()) + " z values for nz " +
+                                std::to_string(nz),
                             bytes);
             } catch (const BadData&) {
             } catch (const std::exception& e) {
@@ -219,9 +236,9 @@ TEST_F(RobustFiles, I96ReaderOnRandomAndMutatedFiles)
         }
         // Counts of spectra and points far beyond what the file holds.
         const size_t b7 = good.find("2 0\n&spectrum 1");
-        for (const char* tail : {"2147483647 0\n&spectrum 1\n2147483647 300\n1 2 3\n", "-5 0\n",
-                                 "0x7fffffff 0\n", "1 0\n&spectrum 1\n-2147483648 1\n",
-                                 "1 0\n&spectrum 1\n99999999999999999999 nan\n1 2 3\n"}) {
+        for (const char* tail :
+             {"2147483647 0\n&spectrum 1\n2147483647 300\n1 2 3\n", "-5 0\n", "0x7fffffff 0\n",
+              "1 0\n&spectrum 1\n-2147483648 1\n", "1 0\n&spectrum 1\n99999999999999999999 nan\n1 2 3\n"}) {
             const std::string bytes = good.substr(0, b7) + tail;
             Now("i96 counts", bytes);
             Read(NFileIO::Load_96, "i96", bytes, &bad);
@@ -235,9 +252,10 @@ TEST_F(RobustFiles, Y08CheckOnRandomMutatedAndDeepFiles)
     const std::string good = support::DataFile("load_good.y08");
     const std::string broken = support::DataFile("load_bad.y08");
     ASSERT_FALSE(good.empty());
-    const std::vector<std::string> yaml = {"[", "]", "{", "}", "- ", ": ", "a", "b: ", "&x ", "*x", "---\n",
-                                           "...\n", "\n", "  ", "#c", "'q'", "\"", "|\n", ">\n", "? ", "!t ",
-                                           "%YAML 1.1\n", ",", "\t", "\xef\xbb\xbf", "\xff", "\x01"};
+    const std::vector<std::string> yaml = {
+        "[",     "]",           "{",  "}",  "- ",           ": ",   "a",   "b: ", "&x ", "*x",
+        "---\n", "...\n",       "\n", "  ", "#c",           "'q'",  "\"",  "|\n", ">\n", "? ",
+        "!t ",   "%YAML 1.1\n", ",",  "\t", "\xef\xbb\xbf", "\xff", "\x01"};
     Findings bad;
     Rng r(604);
     {

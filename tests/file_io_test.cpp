@@ -74,10 +74,7 @@ class FileIoTest : public ::testing::Test {
         return Run(reader, Write(name, text));
     }
 
-    static const COld* Last()
-    {
-        return NOlm::MOM.empty() ? nullptr : NOlm::MOM.back().D();
-    }
+    static const COld* Last() { return NOlm::MOM.empty() ? nullptr : NOlm::MOM.back().D(); }
 
     support::ScratchDir scratch_{"file_io_test"};
     const std::string dir_ = scratch_.path();
@@ -131,8 +128,8 @@ TEST_F(FileIoTest, A01FileLoadsWithAllItsParts)
     EXPECT_TRUE(f->as_on_disk);
     EXPECT_TRUE(NOlm::FSel.contained(0));
     EXPECT_EQ(f->name, "load_good");
-    EXPECT_EQ(f->lDoc, (std::vector<std::string>{"first doc line",
-                                                 "saved as run1 on Mon Jan  1 00:00:00 2024"}));
+    EXPECT_EQ(f->lDoc,
+              (std::vector<std::string>{"first doc line", "saved as run1 on Mon Jan  1 00:00:00 2024"}));
     EXPECT_EQ(f->xco, CCoord("energy", "meV"));
     EXPECT_EQ(f->yco, CCoord("counts", ""));
     ASSERT_EQ(f->ZCo.size(), 2u);
@@ -283,7 +280,8 @@ TEST_F(FileIoTest, A01WrittenFilesReadBack)
         std::snprintf(b, sizeof b, "%18.10g\n", k + 0.25);
         text += b;
     }
-    text += "XY  1\n" "                   1                    2\neof\n";
+    text += "XY  1\n"
+            "                   1                    2\neof\n";
     const Outcome o = RunText(NFileIO::Load_01, text, "w.a01");
     ASSERT_EQ(o.error, "");
     const COld* f = Last();
@@ -319,7 +317,7 @@ TEST_F(FileIoTest, A01WrittenFilesReadBack)
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(NOlm::MOM.back().Save(out, "a01"), 0);
     std::fclose(out);
-    const COld saved = *NOlm::MOM.back().D();  // with its "saved as" line
+    const COld saved = *NOlm::MOM.back().D(); // with its "saved as" line
 
     const Outcome o2 = Run(NFileIO::Load_01, path);
     ASSERT_EQ(o2.error, "");
@@ -361,7 +359,7 @@ TEST_F(FileIoTest, A01BodyNumbersFollowTheCLibrary)
         const char* pair;
         double x, y;
     } cases[] = {
-        {"1e 2", 1, 2},          // an exponent letter without digits is dropped
+        {"1e 2", 1, 2}, // an exponent letter without digits is dropped
         {"1e+\n2", 1, 2},
         {"+.5 -7.", 0.5, -7},
         {"0x1p3 0X.8", 8, 0.5},
@@ -372,7 +370,8 @@ TEST_F(FileIoTest, A01BodyNumbersFollowTheCLibrary)
     };
     for (const Case& c : cases) {
         ResetRegistry();
-        const std::string text = std::string("ASCII-01 KMo\ntyp D\nscn 0\nZ   0\nXY  1\n") + c.pair + "\neof\n";
+        const std::string text =
+            std::string("ASCII-01 KMo\ntyp D\nscn 0\nZ   0\nXY  1\n") + c.pair + "\neof\n";
         const Outcome o = RunText(NFileIO::Load_01, text, "n.a01");
         ASSERT_EQ(o.error, "") << c.pair;
         const CScan& s = Last()->VS.at(0);
@@ -461,7 +460,10 @@ TEST_F(FileIoTest, A01ScanBodyLeavesTheFileRightAfterIt)
 // ---------------------------------------------------------------------------
 // i96
 
-std::string Pad(const std::string& s, size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); }
+std::string Pad(const std::string& s, size_t n)
+{
+    return s + std::string(n > s.size() ? n - s.size() : 0, ' ');
+}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -503,7 +505,7 @@ TEST_F(FileIoTest, I96FileLoadsWithAllItsParts)
     EXPECT_EQ(f->VS[0].z, std::vector<double>{300});
     EXPECT_EQ(f->VS[0].y, (std::vector<double>{10, 20}));
     EXPECT_EQ(f->VS[0].x[1], 2);
-    EXPECT_EQ(f->VS[1].z, std::vector<double>{16});  // "0x10"
+    EXPECT_EQ(f->VS[1].z, std::vector<double>{16}); // "0x10"
     EXPECT_EQ(f->VS[1].y, std::vector<double>{15});
 }
 
@@ -564,7 +566,8 @@ TEST_F(FileIoTest, I96ErrorsNameTheirCause)
         // "%i" saturates and then keeps the low 32 bits: -1, no points
         {find("2 300"), "99999999999999999999 300", "no valid intro to spectrum"},
         // names and units that no writer could carry
-        {find("x   energy"), "x   ener\tgy" + std::string(24, ' ') + "meV", "tab or control character in x coordinate"},
+        {find("x   energy"), "x   ener\tgy" + std::string(24, ' ') + "meV",
+         "tab or control character in x coordinate"},
         {find("y   counts"), Pad("y   counts", 28) + "1/s\r", "tab or control character in y coordinate"},
         {find("z   T"), Pad("z   T\x1b", 28) + "K", "tab or control character in z coordinate"},
         {find("temp"), Pad("te\tmp", 24) + Pad("K", 24) + "300", "tab or control character in rpar line"},
@@ -631,11 +634,8 @@ TEST_F(FileIoTest, I96CountsOfZeroOrLess)
         std::string count, header;
         unsigned scans, points;
     } cases[] = {
-        {"0 0", "2 300", 0, 0},
-        {"-3 0", "2 300", 0, 0},
-        {"1 0", "-4 300", 1, 0},
-        {"1 0", "0 300", 1, 0},
-        {"1 7", "0x2 300", 1, 2},  // "%i" reads hexadecimal
+        {"0 0", "2 300", 0, 0}, {"-3 0", "2 300", 0, 0},  {"1 0", "-4 300", 1, 0},
+        {"1 0", "0 300", 1, 0}, {"1 7", "0x2 300", 1, 2}, // "%i" reads hexadecimal
     };
     for (const Case& c : cases) {
         ResetRegistry();
@@ -669,7 +669,7 @@ TEST_F(FileIoTest, Y08StructureCheckPrintsWhatItRecognises)
         {"[]\n", "empty document\nfine\n"},
         {"{}\n", "yaml read error: syntax error\n"},
         {"--- a\n--- b\n", "scalar\nscalar\nfine\n"},
-        {"---\n...\n", "scalar\nfine\n"},  // a null scalar
+        {"---\n...\n", "scalar\nfine\n"}, // a null scalar
         {"k: v\nl: [1, [2]]\nm: {n: }\n", "scalar\nscalar\nscalar\nscalar\nfine\n"},
         {"a: &x 1\nb: *x\n", "scalar\nempty document\nyaml read error: syntax error\n"},
         {"- *x\n", "empty document\nyaml read error: syntax error\n"},
@@ -781,7 +781,7 @@ TEST_F(FlCommandTest, LoadsEveryMatchAndReportsFailuresPerFile)
     Write("s.i96", Slurp(kData + "/load_good.i96"));
 
     COld pre;
-    ASSERT_NE(NOlm::OloAdd(&pre), nullptr);  // file 0, selected
+    ASSERT_NE(NOlm::OloAdd(&pre), nullptr); // file 0, selected
 
     support::Printed r = Fl(dir_ + "/run*.a01");
     const size_t at1 = r.out.find(".. loading file " + dir_ + "/run1.a01\n");
@@ -796,7 +796,7 @@ TEST_F(FlCommandTest, LoadsEveryMatchAndReportsFailuresPerFile)
     ASSERT_EQ(NOlm::MOM.size(), 3u);
     EXPECT_EQ(NOlm::MOM[1].P()->name, "run1");
     EXPECT_EQ(NOlm::MOM[2].P()->name, "run3");
-    EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{0, 1, 2}));  // appended, no new selection
+    EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{0, 1, 2})); // appended, no new selection
 
     // The default extension: y08 only, checked and not added.
     r = Fl(dir_ + "/run*");
@@ -839,9 +839,9 @@ TEST_F(FlCommandTest, WhatIsNoRegularFileIsRefusedWithoutWaiting)
     for (const char* pattern : {"a1.a01", "a2.a01", "a3.i96", "a4.a01", "a5.a01"})
         err += Fl(dir_ + "/" + pattern).err;
     const std::string why = ": not a regular file\n";
-    EXPECT_EQ(err, "! cannot open file " + dir_ + "/a1.a01" + why + "! cannot open file " + dir_ + "/a2.a01" + why +
-                       "! cannot open file " + dir_ + "/a3.i96" + why + "! cannot open file " + dir_ + "/a4.a01" +
-                       why);
+    EXPECT_EQ(err, "! cannot open file " + dir_ + "/a1.a01" + why + "! cannot open file " + dir_ + "/a2.a01" +
+                       why + "! cannot open file " + dir_ + "/a3.i96" + why + "! cannot open file " + dir_ +
+                       "/a4.a01" + why);
     ASSERT_EQ(NOlm::MOM.size(), 1u);
     EXPECT_EQ(NOlm::MOM[0].P()->name, "a5");
 }
@@ -857,4 +857,4 @@ TEST_F(FlCommandTest, FileThatCannotBeOpenedIsReportedBeforeItsExtension)
     EXPECT_EQ(r.out.find(".. loading"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -31,10 +31,7 @@ class FuncTest : public testing::Test {
         return *f;
     }
     static double call(const std::string& name, double a) { return entry(name).fun1(a); }
-    static double call(const std::string& name, double a, double b)
-    {
-        return entry(name).fun2(a, b);
-    }
+    static double call(const std::string& name, double a, double b) { return entry(name).fun2(a, b); }
 };
 
 // Values compared exactly or, for transcendental results, within rounding.
@@ -61,32 +58,72 @@ TEST_F(FuncTest, OneArgument)
 {
     const Case1 cases[] = {
         {"0-", 2, -2},
-        {"!", 0, 1}, {"!", 3, 0}, {"!", NAN, 0},
-        {"ln", std::exp(2.0), 2}, {"ln", 0, 0}, {"ln", -1, 0},
-        {"lg", 1000, 3}, {"lg", -1, 0}, {"lg", 0, 0},
+        {"!", 0, 1},
+        {"!", 3, 0},
+        {"!", NAN, 0},
+        {"ln", std::exp(2.0), 2},
+        {"ln", 0, 0},
+        {"ln", -1, 0},
+        {"lg", 1000, 3},
+        {"lg", -1, 0},
+        {"lg", 0, 0},
         {"exp", 0, 1},
         {"sqr", -3, 9},
-        {"sqrt", 9, 3}, {"sqrt", -1, 0}, {"sqrt", NAN, 0},
-        {"abs", -2.5, 2.5}, {"abs", 2.5, 2.5},
-        {"sin", M_PI / 2, 1}, {"cos", 0, 1}, {"tan", M_PI / 4, 1},
-        {"sind", 30, 0.5}, {"cosd", 60, 0.5}, {"tand", 45, 1},
-        {"cotd", 30, std::sqrt(3.0)}, {"cotd", 45, 1}, {"cotd", 0, 0},
-        {"asin", 1, M_PI / 2}, {"asin", 2, 0}, {"asin", NAN, 0},
-        {"acos", 1, 0}, {"acos", -1.5, 0},
+        {"sqrt", 9, 3},
+        {"sqrt", -1, 0},
+        {"sqrt", NAN, 0},
+        {"abs", -2.5, 2.5},
+        {"abs", 2.5, 2.5},
+        {"sin", M_PI / 2, 1},
+        {"cos", 0, 1},
+        {"tan", M_PI / 4, 1},
+        {"sind", 30, 0.5},
+        {"cosd", 60, 0.5},
+        {"tand", 45, 1},
+        {"cotd", 30, std::sqrt(3.0)},
+        {"cotd", 45, 1},
+        {"cotd", 0, 0},
+        {"asin", 1, M_PI / 2},
+        {"asin", 2, 0},
+        {"asin", NAN, 0},
+        {"acos", 1, 0},
+        {"acos", -1.5, 0},
         {"atan", 1, M_PI / 4},
-        {"asind", 0.5, 30}, {"asind", -2, 0},
-        {"acosd", 0.5, 60}, {"acosd", -1.5, 0},
+        {"asind", 0.5, 30},
+        {"asind", -2, 0},
+        {"acosd", 0.5, 60},
+        {"acosd", -1.5, 0},
         {"atand", 1, 45},
-        {"acotd", 1, 45}, {"acotd", 0, 0}, {"acotd", -1, -45},
-        {"gamma", 5, 24}, {"gamma", 0.5, std::sqrt(M_PI)}, {"gamma", 0, 0}, {"gamma", -1.5, 0},
-        {"gamma", 172, 0}, {"gamma", 1e300, 0}, {"gamma", INFINITY, 0}, {"gamma", NAN, 0},
-        {"erf", 0, 0}, {"erf", 1, 0.8427007929497149}, {"erf", 1e100, 1}, {"erf", -1e100, -1},
-        {"erfc", 0, 1}, {"erfc", 1e100, 0}, {"erfc", -1e100, 2},
-        {"erfQ", 0, 0.5}, {"erfQ", 1, 0.15865525393145707}, {"erfQ", 1e100, 0}, {"erfQ", -1e100, 1},
-        {"erfP", 1, 1 - 0.15865525393145707}, {"erfP", 40, 1},
+        {"acotd", 1, 45},
+        {"acotd", 0, 0},
+        {"acotd", -1, -45},
+        {"gamma", 5, 24},
+        {"gamma", 0.5, std::sqrt(M_PI)},
+        {"gamma", 0, 0},
+        {"gamma", -1.5, 0},
+        {"gamma", 172, 0},
+        {"gamma", 1e300, 0},
+        {"gamma", INFINITY, 0},
+        {"gamma", NAN, 0},
+        {"erf", 0, 0},
+        {"erf", 1, 0.8427007929497149},
+        {"erf", 1e100, 1},
+        {"erf", -1e100, -1},
+        {"erfc", 0, 1},
+        {"erfc", 1e100, 0},
+        {"erfc", -1e100, 2},
+        {"erfQ", 0, 0.5},
+        {"erfQ", 1, 0.15865525393145707},
+        {"erfQ", 1e100, 0},
+        {"erfQ", -1e100, 1},
+        {"erfP", 1, 1 - 0.15865525393145707},
+        {"erfP", 40, 1},
         {"erf", NAN, NAN},
-        {"ceil", 1.2, 2}, {"floor", -1.2, -2},
-        {"nint", 2.5, 3}, {"nint", -2.5, -2}, {"nint", 2.4, 2},
+        {"ceil", 1.2, 2},
+        {"floor", -1.2, -2},
+        {"nint", 2.5, 3},
+        {"nint", -2.5, -2},
+        {"nint", 2.4, 2},
     };
     for (const Case1& c : cases) {
         ASSERT_EQ(entry(c.f).narg, 1) << c.f;
@@ -97,29 +134,74 @@ TEST_F(FuncTest, OneArgument)
 TEST_F(FuncTest, TwoArguments)
 {
     const Case2 cases[] = {
-        {"+", 2, 3, 5}, {"-", 2, 3, -1}, {"*", 2, 3, 6},
-        {"/", 6, 3, 2}, {"/", 5, 0, 0}, {"/", 0, 0, 0},
-        {"^", 2, 10, 1024}, {"^", 0, -1, 0}, {"^", 0, 0, 0}, {"^", 0, 2, 0},
-        {"^", -8, 1.0 / 3, 0}, {"^", -2, 3, -8}, {"^", 4, 0.5, 2},
+        {"+", 2, 3, 5},
+        {"-", 2, 3, -1},
+        {"*", 2, 3, 6},
+        {"/", 6, 3, 2},
+        {"/", 5, 0, 0},
+        {"/", 0, 0, 0},
+        {"^", 2, 10, 1024},
+        {"^", 0, -1, 0},
+        {"^", 0, 0, 0},
+        {"^", 0, 2, 0},
+        {"^", -8, 1.0 / 3, 0},
+        {"^", -2, 3, -8},
+        {"^", 4, 0.5, 2},
         // exponents beyond the int range are no integers: a negative base gives 0
-        {"^", -2, 1e10, 0}, {"^", -1, 3e9, 0}, {"^", -2, NAN, 0}, {"^", 2, 1e10, INFINITY},
-        {"==", 1, 1, 1}, {"==", NAN, NAN, 0},
-        {"!=", 1, 2, 1}, {"!=", 1, 1, 0}, {"!=", NAN, NAN, 1}, {"!=", NAN, 1, 1},
-        {">", 2, 1, 1}, {">", 1, 1, 0}, {">=", 1, 1, 1}, {"<", 1, 2, 1}, {"<=", 2, 1, 0},
+        {"^", -2, 1e10, 0},
+        {"^", -1, 3e9, 0},
+        {"^", -2, NAN, 0},
+        {"^", 2, 1e10, INFINITY},
+        {"==", 1, 1, 1},
+        {"==", NAN, NAN, 0},
+        {"!=", 1, 2, 1},
+        {"!=", 1, 1, 0},
+        {"!=", NAN, NAN, 1},
+        {"!=", NAN, 1, 1},
+        {">", 2, 1, 1},
+        {">", 1, 1, 0},
+        {">=", 1, 1, 1},
+        {"<", 1, 2, 1},
+        {"<=", 2, 1, 0},
         {">", NAN, 1, 0},
-        {"&&", 1, 2, 1}, {"&&", 0, 1, 0}, {"&&", NAN, 1, 1},
-        {"||", 0, 0, 0}, {"||", 0, -3, 1}, {"||", NAN, 0, 1},
-        {"xor", 1, 0, 1}, {"xor", 1, 2, 0}, {"xor", 0, 0, 0}, {"xor", NAN, 0, 1},
-        {"mod", -5, 3, -2}, {"mod", 5, 3, 2},
-        {"idiv", 7, 2, 3}, {"idiv", -7, 2, -3}, {"idiv", 7.9, 2.9, 3}, {"idiv", 5, 0.5, 0},
-        {"idiv", 1, 0, 0}, {"idiv", -0.9, 0.9, 0},
+        {"&&", 1, 2, 1},
+        {"&&", 0, 1, 0},
+        {"&&", NAN, 1, 1},
+        {"||", 0, 0, 0},
+        {"||", 0, -3, 1},
+        {"||", NAN, 0, 1},
+        {"xor", 1, 0, 1},
+        {"xor", 1, 2, 0},
+        {"xor", 0, 0, 0},
+        {"xor", NAN, 0, 1},
+        {"mod", -5, 3, -2},
+        {"mod", 5, 3, 2},
+        {"idiv", 7, 2, 3},
+        {"idiv", -7, 2, -3},
+        {"idiv", 7.9, 2.9, 3},
+        {"idiv", 5, 0.5, 0},
+        {"idiv", 1, 0, 0},
+        {"idiv", -0.9, 0.9, 0},
         // no trap where the quotient or an argument leaves the int range
-        {"idiv", INT_MIN, -1, 2147483648.0}, {"idiv", 1e300, 1, INT_MAX}, {"idiv", -1e300, 2, -1073741824},
-        {"idiv", NAN, 1, 0}, {"idiv", 1, NAN, 0}, {"idiv", INFINITY, -1, -INT_MAX},
-        {"over", 5, 2, 10}, {"over", 2.5, 1, 2.5}, {"over", 2, 3, 0}, {"over", 172, 1, 0},
-        {"over", 170, 1, 170}, {"over", 171, 1, 0}, {"over", 5, -1, 0}, {"over", NAN, 1, 0},
+        {"idiv", INT_MIN, -1, 2147483648.0},
+        {"idiv", 1e300, 1, INT_MAX},
+        {"idiv", -1e300, 2, -1073741824},
+        {"idiv", NAN, 1, 0},
+        {"idiv", 1, NAN, 0},
+        {"idiv", INFINITY, -1, -INT_MAX},
+        {"over", 5, 2, 10},
+        {"over", 2.5, 1, 2.5},
+        {"over", 2, 3, 0},
+        {"over", 172, 1, 0},
+        {"over", 170, 1, 170},
+        {"over", 171, 1, 0},
+        {"over", 5, -1, 0},
+        {"over", NAN, 1, 0},
         {"over", 0, 0, 1},
-        {"min", 1, 2, 1}, {"min", 2, 1, 1}, {"max", 1, 2, 2}, {"max", 2, 1, 2},
+        {"min", 1, 2, 1},
+        {"min", 2, 1, 1},
+        {"max", 1, 2, 2},
+        {"max", 2, 1, 2},
     };
     for (const Case2& c : cases) {
         ASSERT_EQ(entry(c.f).narg, 2) << c.f;
@@ -183,18 +265,18 @@ TEST_F(FuncTest, RandomDrawsWithinItsInterval)
 TEST_F(FuncTest, Registry)
 {
     const std::vector<std::string> names = {
-        "+", "-", "*", "/", "^", "0-", "!", "==", "!=", ">", ">=", "<", "<=", "&&", "||", "xor",
-        "mod", "idiv", "over", "in", "?:", "ln", "lg", "exp", "sqr", "sqrt", "abs", "sin", "cos",
-        "tan", "sind", "cosd", "tand", "cotd", "asin", "acos", "atan", "asind", "acosd", "atand",
-        "acotd", "gamma", "erf", "erfc", "erfQ", "erfP", "ceil", "floor", "nint", "min", "max",
-        "ran", "q4w"};
+        "+",    "-",    "*",    "/",     "^",     "0-",    "!",     "==",    "!=",    ">",    ">=",
+        "<",    "<=",   "&&",   "||",    "xor",   "mod",   "idiv",  "over",  "in",    "?:",   "ln",
+        "lg",   "exp",  "sqr",  "sqrt",  "abs",   "sin",   "cos",   "tan",   "sind",  "cosd", "tand",
+        "cotd", "asin", "acos", "atan",  "asind", "acosd", "atand", "acotd", "gamma", "erf",  "erfc",
+        "erfQ", "erfP", "ceil", "floor", "nint",  "min",   "max",   "ran",   "q4w"};
     EXPECT_EQ(NFunctions::fmap.size(), names.size());
     for (const std::string& n : names) {
         const CFunc* f = NFunctions::find(n);
         ASSERT_NE(f, nullptr) << n;
         EXPECT_EQ(f->s, n);
-        const int set = (f->fun1 != nullptr) + (f->fun2 != nullptr) + (f->fun3 != nullptr) +
-                        (f->fun2tv != nullptr);
+        const int set =
+            (f->fun1 != nullptr) + (f->fun2 != nullptr) + (f->fun3 != nullptr) + (f->fun2tv != nullptr);
         EXPECT_EQ(set, 1) << n;
         EXPECT_EQ(f->narg, f->fun1 ? 1 : f->fun3 ? 3 : 2) << n;
     }

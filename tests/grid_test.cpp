@@ -56,7 +56,7 @@ TEST(GridTest, PushBackKeepsLinearWhileTheStepContinues)
         {{0, 1, 2.0000005}, CGrid::_LIN},
         {{0, 1, 2.000002}, CGrid::_VEC},
         {{3, 2, 1, 0}, CGrid::_LIN}, // downwards
-        {{1, -4}, CGrid::_LIN}, // any second value
+        {{1, -4}, CGrid::_LIN},      // any second value
         // The tolerance scales with the whole span (9), not with the step.
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10.000005}, CGrid::_LIN},
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10.00001}, CGrid::_VEC},
@@ -140,9 +140,9 @@ TEST(GridTest, AppendIsPushBackValueByValue)
         }
         CGrid got;
         if (k % 5 == 0)
-            got = CGrid(std::vector<double>{1, 2, 4});  // already explicit
+            got = CGrid(std::vector<double>{1, 2, 4}); // already explicit
         else if (k % 5 == 1)
-            got.push_back(x0 - d);  // one value before
+            got.push_back(x0 - d); // one value before
         CGrid want = got;
         for (double x : xs)
             want.push_back(x);
@@ -200,8 +200,7 @@ TEST(GridTest, Constructors)
         {0, CRange(0, 2), CGrid::_LIN, CGrid::_NOGRID, "CGRID NOGRID\n"},
         {3, CRange(0, 2), CGrid::_VEC, CGrid::_NOGRID, "!!! CGrid constructor with invalid GridTyp\n"},
         {3, CRange(1, 100), CGrid::_LOG, CGrid::_LOG, ""},
-        {3, CRange(0, 100), CGrid::_LOG, CGrid::_NOGRID,
-         "!! Cannot construct log grid with limit <= 0\n"},
+        {3, CRange(0, 100), CGrid::_LOG, CGrid::_NOGRID, "!! Cannot construct log grid with limit <= 0\n"},
     };
     for (const Case& c : cases) {
         support::Captured cap;
@@ -374,7 +373,7 @@ TEST(GridTest, NearestPoint)
         int pos;
         unsigned force;
     } cases[] = {
-        {4.4, 4, 4}, {4.5, 5, 5}, {-0.6, -1, 0}, {-0.4, 0, 0}, {12, 11, 10},
+        {4.4, 4, 4},    {4.5, 5, 5},  {-0.6, -1, 0},   {-0.4, 0, 0},    {12, 11, 10},
         {10.4, 10, 10}, {NAN, -1, 0}, {1e300, 11, 10}, {-1e300, -1, 0},
     };
     for (const Case& c : cases) {
@@ -657,8 +656,7 @@ TEST_F(GridAskTest, OptionOutOfRangeIsAskedAgain)
 {
     CGrid g;
     const std::string out = with_input("4\n0\n2\n1\n", [&] { g.Ask("x", 0); });
-    EXPECT_NE(out.find("-> constraint: value must be within limits (0 3)\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("-> constraint: value must be within limits (0 3)\n"), std::string::npos) << out;
     EXPECT_EQ(values(g), (std::vector<double>{1, 1}));
 }
 

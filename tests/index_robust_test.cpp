@@ -21,13 +21,16 @@ using support::Rng;
 
 TEST(RobustIndex, ParsesAgreeAndStayWithinTheirLimits)
 {
-    const std::vector<std::string> tokens = {
-        "0", "1", "2", "3", "4", "5", "9", "12", "*", "-", ",", ".", ".2", ".-1", ".-3", ".0",
-        "2147483647", "2147483648", "-1", "+2", " 4", "x", "", ".-2147483648", "--", "99999999999"};
-    const std::vector<std::string> valid = {"*", "3-*", "4-1.-1", "1-4.-1", "2,2,1", "9-3.-2", "0-0.-1", "1-9.4"};
+    const std::vector<std::string> tokens = {"0",  "1",          "2",   "3",  "4",          "5",
+                                             "9",  "12",         "*",   "-",  ",",          ".",
+                                             ".2", ".-1",        ".-3", ".0", "2147483647", "2147483648",
+                                             "-1", "+2",         " 4",  "x",  "",           ".-2147483648",
+                                             "--", "99999999999"};
+    const std::vector<std::string> valid = {"*",     "3-*",    "4-1.-1", "1-4.-1",
+                                            "2,2,1", "9-3.-2", "0-0.-1", "1-9.4"};
     // Limits (p0, pn), also where p0 + pn passes the largest index.
-    const std::pair<unsigned, unsigned> lims[] = {{0, 0},   {0, 1},          {0, 5},          {0, 100},
-                                                  {3, 7},   {4294967290u, 100}, {4294967295u, 1}, {2147483647u, 9}};
+    const std::pair<unsigned, unsigned> lims[] = {
+        {0, 0}, {0, 1}, {0, 5}, {0, 100}, {3, 7}, {4294967290u, 100}, {4294967295u, 1}, {2147483647u, 9}};
     Findings bad;
     Rng r(301);
     {
@@ -53,7 +56,8 @@ TEST(RobustIndex, ParsesAgreeAndStayWithinTheirLimits)
             if (!es && std::set<unsigned>(L.begin(), L.end()) != S.T)
                 bad.add("set and list hold different values", what);
             for (unsigned v : S.T)
-                if (static_cast<unsigned long long>(v) < p0 || static_cast<unsigned long long>(v) >= 0ull + p0 + pn) {
+                if (static_cast<unsigned long long>(v) < p0 ||
+                    static_cast<unsigned long long>(v) >= 0ull + p0 + pn) {
                     bad.add("value " + std::to_string(v) + " outside the limits", what);
                     break;
                 }

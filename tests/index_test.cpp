@@ -37,10 +37,18 @@ TEST(IndexSet, ParsesWithinLimits)
         UV set;
     };
     const Case cases[] = {
-        {"*", 5, {0, 1, 2, 3, 4}}, {"3-*", 5, {3, 4}},       {"4-1.-1", 5, {1, 2, 3, 4}},
-        {"*-1", 5, {0, 1}},        {"2,2,1", 5, {1, 2}},      {"2.-3", 5, {2}},
-        {"0-0.-1", 5, {0}},        {"1-9.4", 10, {1, 5, 9}},  {"9-3.-2", 10, {3, 5, 7, 9}},
-        {"4-*.-2", 5, {4}},        {"-", 5, {}},              {"", 5, {}},
+        {"*", 5, {0, 1, 2, 3, 4}},
+        {"3-*", 5, {3, 4}},
+        {"4-1.-1", 5, {1, 2, 3, 4}},
+        {"*-1", 5, {0, 1}},
+        {"2,2,1", 5, {1, 2}},
+        {"2.-3", 5, {2}},
+        {"0-0.-1", 5, {0}},
+        {"1-9.4", 10, {1, 5, 9}},
+        {"9-3.-2", 10, {3, 5, 7, 9}},
+        {"4-*.-2", 5, {4}},
+        {"-", 5, {}},
+        {"", 5, {}},
         {"1,", 5, {1}},
     };
     for (const Case& c : cases) {
@@ -122,10 +130,10 @@ TEST(IndexParse, TestParseAndList)
         bool err;
     };
     const Case cases[] = {
-        {"3-*", 0, false}, {"12", 0, false}, {"*", 0, false},    {"*-x", 0, true},
-        {"x-*", 0, false}, {"*-3", 0, false}, {"3-*.-1", 0, false}, {"x-*", 5, true},
-        {"12", 5, false},  {"4-1", 0, true},   {"1-4.-1", 5, true},
-        {"*.0", 0, true},  {"-", 0, false},  {"4-*.-1", 5, false}, {"1-3.-1", 5, true},
+        {"3-*", 0, false}, {"12", 0, false},     {"*", 0, false},      {"*-x", 0, true},
+        {"x-*", 0, false}, {"*-3", 0, false},    {"3-*.-1", 0, false}, {"x-*", 5, true},
+        {"12", 5, false},  {"4-1", 0, true},     {"1-4.-1", 5, true},  {"*.0", 0, true},
+        {"-", 0, false},   {"4-*.-1", 5, false}, {"1-3.-1", 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -158,10 +166,10 @@ TEST(IndexParse, TestParseAndList)
 // they name the whole text and the limits).
 TEST(IndexSet, ReadsTheGrammarOfCList)
 {
-    const char* texts[] = {"*",    "3-*", "*-2",  "1-9.4", "2,2,1", "1,",   "0,3,5-7", "*.3",  "4-*.2", "-",
-                           "",     " 3",  "+2",   ",",     "1,,2",  "-3",   "3-",      "3--2", "4-1",   "*-x",
-                           "1-5.0", "1-5.x", "1.2x", "x",  "3 ",    "10",   "2-10",    "1e2",  "99999999999",
-                           "1,*,x"};
+    const char* texts[] = {"*",     "3-*",  "*-2",  "1-9.4", "2,2,1",       "1,",    "0,3,5-7", "*.3",
+                           "4-*.2", "-",    "",     " 3",    "+2",          ",",     "1,,2",    "-3",
+                           "3-",    "3--2", "4-1",  "*-x",   "1-5.0",       "1-5.x", "1.2x",    "x",
+                           "3 ",    "10",   "2-10", "1e2",   "99999999999", "1,*,x"};
     for (const char* t : texts) {
         SCOPED_TRACE(t);
         testing::internal::CaptureStdout();
@@ -177,7 +185,7 @@ TEST(IndexSet, ReadsTheGrammarOfCList)
             continue;
         }
         const std::string whole = std::string("in list [") + t + "] ";
-        ASSERT_EQ(lout.find(whole), 17u) << lout;  // after "! invalid input: "
+        ASSERT_EQ(lout.find(whole), 17u) << lout; // after "! invalid input: "
         lout.erase(17, whole.size());
         for (std::string* m : {&lout, &sout})
             if (const std::size_t b = m->find(" out of bounds "); b != std::string::npos)
@@ -311,7 +319,8 @@ TEST_F(IndexAsk, AsksAndParses)
     EXPECT_NE(out.find(std::string("no default available\n-> please enter ") + IndexDialog::helptext + ".\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("! invalid input: invalid interval [5-2]\n-> please enter a list (a set"), std::string::npos)
+    EXPECT_NE(out.find("! invalid input: invalid interval [5-2]\n-> please enter a list (a set"),
+              std::string::npos)
         << out;
 
     // Answers outside the limits pass the question; the real parse refuses them.

@@ -22,9 +22,10 @@ using support::Quiet;
 using support::Rng;
 
 const std::vector<std::string> kListTokens = {
-    "0", "1", "2", "3", "4", "5", "7", "9", "10", "12", "99", "*", "-", ",", ".", ".2", ".3", ".0", ".-1",
-    "2147483647", "2147483648", "4294967295", "99999999999", "-1", "+2", " 4", "3 ", "x", "", "\t", "1e2",
-    "0x3", "nan", "inf", ","};
+    "0",   "1",          "2",          "3",          "4",           "5",   "7",   "9",  "10",
+    "12",  "99",         "*",          "-",          ",",           ".",   ".2",  ".3", ".0",
+    ".-1", "2147483647", "2147483648", "4294967295", "99999999999", "-1",  "+2",  " 4", "3 ",
+    "x",   "",           "\t",         "1e2",        "0x3",         "nan", "inf", ","};
 
 // Closed, infinite, empty and invalid limits, and limits at the end of int.
 std::vector<CLimits> ListLimits()
@@ -42,7 +43,8 @@ void CheckList(const CList& L, const std::string& text, Findings* bad)
         const unsigned v = L.V[k];
         if (v > static_cast<unsigned>(INT_MAX))
             bad->add("value beyond int " + std::to_string(v), text);
-        if (L.Lims.finite() && (static_cast<long long>(v) < L.Lims.inf || static_cast<long long>(v) > L.Lims.sup))
+        if (L.Lims.finite() &&
+            (static_cast<long long>(v) < L.Lims.inf || static_cast<long long>(v) > L.Lims.sup))
             bad->add("value " + std::to_string(v) + " outside " + L.Lims.str(), text);
     }
     ListIter it(L);
@@ -56,7 +58,8 @@ void CheckList(const CList& L, const std::string& text, Findings* bad)
 TEST(RobustList, AnyTextGivesAValidOrAnInvalidListWithinItsLimits)
 {
     const std::vector<CLimits> lims = ListLimits();
-    const std::vector<std::string> valid = {"0-4", "1-9.2", "0,3,5-7", "*", "4-*", "*.3", "2,2", "-", "1,*,3"};
+    const std::vector<std::string> valid = {"0-4", "1-9.2", "0,3,5-7", "*",    "4-*",
+                                            "*.3", "2,2",   "-",       "1,*,3"};
     Findings bad;
     Rng r(201);
     {
@@ -79,7 +82,8 @@ TEST(RobustList, AnyTextGivesAValidOrAnInvalidListWithinItsLimits)
                 const CList again(L.str(), L.Lims);
                 if (again.V != L.V)
                     bad.add("text " + L.str() + " does not parse back", text);
-                const CList compact(sel2text(std::vector<unsigned>(L.V.begin(), L.V.begin() + L.n())), L.Lims);
+                const CList compact(sel2text(std::vector<unsigned>(L.V.begin(), L.V.begin() + L.n())),
+                                    L.Lims);
                 if (compact.V != std::vector<unsigned>(L.V.begin(), L.V.begin() + L.n()))
                     bad.add("compact text " + sel2text(L.V) + " does not parse back", text);
             }
@@ -137,8 +141,12 @@ TEST(RobustList, HugeRangesAreRefusedWithoutFillingMemory)
         const char* text;
         CLimits lims;
     } cases[] = {
-        {"*", CLimits(0, INT_MAX)},   {"0-*", CLimits(0, INT_MAX)},         {"*.3", CLimits(0, INT_MAX)},
-        {"0-2147483647", CLimits()},  {"0-2147483647.1", CLimits(0, INT_MAX)}, {"0-100000000", CLimits()},
+        {"*", CLimits(0, INT_MAX)},
+        {"0-*", CLimits(0, INT_MAX)},
+        {"*.3", CLimits(0, INT_MAX)},
+        {"0-2147483647", CLimits()},
+        {"0-2147483647.1", CLimits(0, INT_MAX)},
+        {"0-100000000", CLimits()},
         {"5,0-2147483647.2", CLimits()},
     };
     Findings bad;
@@ -154,7 +162,9 @@ TEST(RobustList, HugeRangesAreRefusedWithoutFillingMemory)
         const CList sparse("*.100000000", CLimits(0, INT_MAX));
         if (!sparse.synval || sparse.n() != 22)
             bad.add("sparse list over the int range", "*.100000000");
-        for (auto [ni, nf] : {std::pair<unsigned, unsigned>{0, UINT_MAX}, {0, UINT_MAX - 1}, {5, 3},
+        for (auto [ni, nf] : {std::pair<unsigned, unsigned>{0, UINT_MAX},
+                              {0, UINT_MAX - 1},
+                              {5, 3},
                               {UINT_MAX - 2, UINT_MAX - 1}}) {
             Now("CList(ni, nf)", std::to_string(ni) + "-" + std::to_string(nf));
             const CList L(ni, nf);

@@ -118,7 +118,8 @@ TEST(List, StarWaitsForLimits)
 TEST(List, InvalidLimits)
 {
     CList L;
-    EXPECT_EQ(parse("1", CLimits(5, 3), &L), "!!! initializing CList(1) with invalid limits <invalid range>\n");
+    EXPECT_EQ(parse("1", CLimits(5, 3), &L),
+              "!!! initializing CList(1) with invalid limits <invalid range>\n");
     testing::internal::CaptureStdout();
     const CList M("1", 0u, UINT_MAX); // a count of 0 minus 1
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -153,7 +154,8 @@ TEST(List, HugeListsAreRefused)
 
     testing::internal::CaptureStdout();
     const CList M(0u, 200000000u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "! list 0-200000000 would hold more than 100000000 values\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "! list 0-200000000 would hold more than 100000000 values\n");
     EXPECT_EQ(M.n(), 0u);
 }
 

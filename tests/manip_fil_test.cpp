@@ -61,7 +61,8 @@ TEST_F(ManipFil, MfjProposesWhatTheNamesShare)
         for (const std::string& n : c.names)
             add(sample(n, 300, 5));
         const std::string out = typed("\n", NManip::FilMerge);
-        EXPECT_NE(out.find(std::string("Joined file name [") + c.proposal + "] ? "), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("Joined file name [") + c.proposal + "] ? "), std::string::npos)
+            << out;
         ASSERT_EQ(count(), c.names.size() + 1);
         EXPECT_EQ(D(count() - 1)->name, c.proposal);
     }
@@ -82,7 +83,8 @@ TEST_F(ManipFil, MfjTurnsDifferingRParametersIntoZ)
     ASSERT_EQ(count(), 3u);
     const COld& j = *D(2);
     EXPECT_EQ(j.ZCo, (std::vector<CCoord>{T, CCoord("no-in-merge", ""), CCoord("Q", "")}));
-    EXPECT_EQ(zvalues(j), (std::vector<std::vector<double>>{{300, 0, 5}, {300, 0, 5}, {310, 1, 6}, {310, 1, 6}}));
+    EXPECT_EQ(zvalues(j),
+              (std::vector<std::vector<double>>{{300, 0, 5}, {300, 0, 5}, {310, 1, 6}, {310, 1, 6}}));
     EXPECT_TRUE(j.RPar.empty());
     EXPECT_EQ(j.xco, E);
     EXPECT_EQ(j.yco, I);
@@ -255,7 +257,8 @@ TEST_F(ManipFil, MhmCountsAtTheNearestGridPoint)
         SCOPED_TRACE(c.mode);
         SetUp();
         files({values()});
-        const std::string out = typed(lin_grid(3, 0, 2) + std::to_string(c.mode) + " -1\n", NManip::HistoMake);
+        const std::string out =
+            typed(lin_grid(3, 0, 2) + std::to_string(c.mode) + " -1\n", NManip::HistoMake);
         EXPECT_NE(out.find("Input y data range from 0.2 to 5\n"), std::string::npos) << out;
         EXPECT_NE(out.find("DEBUG 1 grid [           0(           1)           2]\n"), std::string::npos)
             << out;
@@ -324,8 +327,9 @@ TEST_F(ManipFil, MhmWeights)
     files({values()});
     add(support::MakeCurve({.name = "c", .npar = 1}));
     select("0");
-    EXPECT_NE(typed(lin_grid(3, 0, 2) + "0 1\n", NManip::HistoMake).find("! weight file is not a data file\n"),
-              std::string::npos);
+    EXPECT_NE(
+        typed(lin_grid(3, 0, 2) + "0 1\n", NManip::HistoMake).find("! weight file is not a data file\n"),
+        std::string::npos);
     EXPECT_EQ(count(), 2u);
 }
 
@@ -392,7 +396,7 @@ TEST_F(ManipFil, MhmOnExplicitGridsAgreesWithPosForce)
         std::vector<double> y(2000);
         for (double& v : y)
             v = u(gen);
-        y[0] = g[5]; // exactly on a point
+        y[0] = g[5];              // exactly on a point
         y[1] = (g[5] + g[6]) / 2; // on a midpoint
         files({values(y)});
         std::string input = "3\n";

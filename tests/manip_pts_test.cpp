@@ -39,8 +39,8 @@ TEST_F(ManipPts, MpdKeepsOrDeletesByNumberXOrY)
 {
     // Two scans of ten points: x 0..9, y 10 j + i.
     struct Case {
-        const char* input;   // option and list or range
-        V y0, y1;            // y values left in scans 0 and 1 (empty: scan dropped)
+        const char* input; // option and list or range
+        V y0, y1;          // y values left in scans 0 and 1 (empty: scan dropped)
         unsigned scans;
     };
     const Case cases[] = {
@@ -173,8 +173,8 @@ TEST_F(ManipPts, MpdbToleranceIsAbsolute)
     // A step 5e-4 short of 1000 passes the grid's own relative test, not
     // the block test.
     add_loaded(support::MakeData({.name = "a",
-                           .grid = CGrid(V{0, 1000, 2000, 2999.9995}),
-                           .yf = [](unsigned, unsigned i, double) { return double(i); }}));
+                                  .grid = CGrid(V{0, 1000, 2000, 2999.9995}),
+                                  .yf = [](unsigned, unsigned i, double) { return double(i); }}));
     EXPECT_EQ(typed("2\n", NManip::PtsRetainEqui), "Block size [1] ? unselect 2 to 2\noverhang 3 to 3\n");
     EXPECT_EQ(xs(D(1)->VS[0]), (V{0, 1000}));
     EXPECT_EQ(D(1)->VS[0].y, (V{0, 1}));
@@ -210,7 +210,7 @@ TEST_F(ManipPts, MpaAveragesGroupsOfPoints)
 {
     struct Case {
         const char* groups;
-        V x, y;          // of the result; empty: refused
+        V x, y; // of the result; empty: refused
         const char* says;
     };
     const Case cases[] = {
@@ -227,8 +227,8 @@ TEST_F(ManipPts, MpaAveragesGroupsOfPoints)
         SetUp();
         // scan 0: 8 points, scan 1: 5 points; y = 10 j + i
         add_loaded(support::MakeData({.name = "a", .each = {8, 5}, .yf = [](unsigned j, unsigned i, double) {
-                                   return j == 0 ? 0.0 : 10.0 + i;
-                               }}));
+                                          return j == 0 ? 0.0 : 10.0 + i;
+                                      }}));
         select("0");
         if (std::string(c.groups) == "0,7") {
             const std::string out = typed("0,7\n", NManip::PtsAvge);
@@ -275,8 +275,12 @@ TEST_F(ManipPts, MpqMergesOnlyConsecutiveEqualX)
 
 TEST_F(ManipPts, MpbCutsScansIntoSubscans)
 {
-    add_loaded(support::MakeData({.name = "a", .x = CCoord("E", "meV"), .scans = 2, .points = 8,
-                           .z = {CCoord("T", "K")}, .zs = {{10}, {20}}}));
+    add_loaded(support::MakeData({.name = "a",
+                                  .x = CCoord("E", "meV"),
+                                  .scans = 2,
+                                  .points = 8,
+                                  .z = {CCoord("T", "K")},
+                                  .zs = {{10}, {20}}}));
     const std::string out = typed("2,5,5\n", NManip::PtsBreak);
     EXPECT_EQ(out, "Subscans start at entry numbers [-] ? ");
     ASSERT_EQ(count(), 2u);

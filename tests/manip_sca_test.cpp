@@ -62,13 +62,19 @@ TEST_F(ManipSca, ConstantZBecomeRParametersFromTheLastDown)
         std::vector<std::string> z_left, r;
     };
     const Case cases[] = {
-        {{{1, 5, 7}, {2, 5, 7}}, " constant z2 becomes r1\n constant z1 becomes r2\n", {"A"},
+        {{{1, 5, 7}, {2, 5, 7}},
+         " constant z2 becomes r1\n constant z1 becomes r2\n",
+         {"A"},
          {"P=9.00", "C=7.00", "B=5.00"}},
         {{{1, 5, 7}, {2, 6, 8}}, "", {"A", "B", "C"}, {"P=9.00"}},
         // a value that is not a number is never the same, also in one scan
-        {{{NAN, 5, 7}}, " constant z2 becomes r1\n constant z1 becomes r2\n", {"A"},
+        {{{NAN, 5, 7}},
+         " constant z2 becomes r1\n constant z1 becomes r2\n",
+         {"A"},
          {"P=9.00", "C=7.00", "B=5.00"}},
-        {{{1, NAN, 7}, {1, NAN, 7}}, " constant z2 becomes r1\n constant z0 becomes r2\n", {"B"},
+        {{{1, NAN, 7}, {1, NAN, 7}},
+         " constant z2 becomes r1\n constant z0 becomes r2\n",
+         {"B"},
          {"P=9.00", "C=7.00", "A=1.00"}},
         {{}, "WARNING: file contains no scan\n", {"A", "B", "C"}, {"P=9.00"}},
     };
@@ -276,8 +282,9 @@ TEST_F(ManipSca, MsSpawnQuitsAndRefuses)
         EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
     }
     const std::string out = typed("2000000000\n", NManip::ScaSpawn);
-    EXPECT_EQ(out, "output will have how many copies of input scan [2] ? ! 2000000000 copies of file 0 are too "
-                   "many: a file holds at most 100000000 points\n");
+    EXPECT_EQ(out,
+              "output will have how many copies of input scan [2] ? ! 2000000000 copies of file 0 are too "
+              "many: a file holds at most 100000000 points\n");
     EXPECT_EQ(count(), 1u);
     EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
 }
@@ -300,11 +307,11 @@ TEST_F(ManipSca, MsxExchangesXWithTheLastZ)
 {
     // z (T, E): T 10 10 20 20, E 1 2 1 2; x 0 1; y 10 j + i
     add_loaded(support::MakeData({.name = "f",
-                           .x = CCoord("t", "s"),
-                           .scans = 4,
-                           .points = 2,
-                           .z = {CCoord("T", "K"), CCoord("E", "meV")},
-                           .zs = {{10, 1}, {10, 2}, {20, 1}, {20, 2}}}));
+                                  .x = CCoord("t", "s"),
+                                  .scans = 4,
+                                  .points = 2,
+                                  .z = {CCoord("T", "K"), CCoord("E", "meV")},
+                                  .zs = {{10, 1}, {10, 2}, {20, 1}, {20, 2}}}));
     const std::string out = typed("", NManip::ScaExch);
     EXPECT_EQ(out, "exchanging x=t (s) against z1=E (meV)\n"
                    "group of scans 0 .. 1 has 2 different x\n"
@@ -327,12 +334,13 @@ TEST_F(ManipSca, MsxExchangesXWithTheLastZ)
 TEST_F(ManipSca, MsxTakesEachXOnceAndSkipsScansWithoutIt)
 {
     // one run (one z coordinate); scan 0 x 0 1 1, scan 1 x 2 1
-    COld in = support::MakeData(
-        {.name = "f", .ys = {{5, 6, 7}, {8, 9}}, .z = {CCoord("n", "")}, .zs = {{3}, {4}}});
+    COld in =
+        support::MakeData({.name = "f", .ys = {{5, 6, 7}, {8, 9}}, .z = {CCoord("n", "")}, .zs = {{3}, {4}}});
     in.VS[0].x = CGrid(V{0, 1, 1});
     in.VS[1].x = CGrid(V{2, 1});
     add_loaded(in);
-    EXPECT_NE(typed("", NManip::ScaExch).find("group of scans 0 .. 1 has 3 different x\n"), std::string::npos);
+    EXPECT_NE(typed("", NManip::ScaExch).find("group of scans 0 .. 1 has 3 different x\n"),
+              std::string::npos);
     const COld* f = D(1);
     ASSERT_EQ(f->nScan(), 3u);
     EXPECT_EQ(zvalues(*D(1)), (std::vector<V>{{0}, {1}, {2}}));

@@ -93,8 +93,7 @@ TEST_F(ManipZ, MszActionsOnFiveScans)
                       brk = "break file into several breakpoints [";
     const Case cases[] = {
         // T a breakpoint, H averaged: groups 0-1, 2-3, 4.
-        {"b 0 a 1 A",
-         {{"TH", {{5, 1.5}, {7, 3.5}, {5, 5}}, {{2, 3}, {6, 7}, {9, 10}}, avg + "0-4.2]"}}},
+        {"b 0 a 1 A", {{"TH", {{5, 1.5}, {7, 3.5}, {5, 5}}, {{2, 3}, {6, 7}, {9, 10}}, avg + "0-4.2]"}}},
         {"b 0 a 1 M",
          {{"TH", {{5, 1.5}, {7, 3.5}, {5, 5}}, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10}}, mrg + "0-4.2]"}}},
         // Everything deleted: one scan, the mean of all.
@@ -203,9 +202,10 @@ TEST_F(ManipZ, MszDialogueMessages)
         std::vector<const char*> printed; // in this order
     };
     const Case cases[] = {
-        {"x q", {"\a", "possible actions:\n   d a b    change status of coordinates\n"
-                       "   s        set list of breakpoints\n   A M      average / merge scans\n"
-                       "   B        break one file into several\n"}},
+        {"x q",
+         {"\a", "possible actions:\n   d a b    change status of coordinates\n"
+                "   s        set list of breakpoints\n   A M      average / merge scans\n"
+                "   B        break one file into several\n"}},
         {"s 9 q", {"! invalid list\n", "Breakpoints: 9\n"}},
         {"s 2,4 q", {"! breakpoints must include 0\n", "Breakpoints: 2,4\n"}},
         // An accepted list turns breakpoint statuses into delete.
@@ -258,7 +258,8 @@ TEST_F(ManipZ, MszRefusalsAtTheAction)
     // which is still added with the later groups empty; the next file goes
     // on.
     SetUp();
-    COld g = support::MakeData({.ys = {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, .z = {T}, .zs = {{1}, {2}, {3}, {4}}});
+    COld g =
+        support::MakeData({.ys = {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, .z = {T}, .zs = {{1}, {2}, {3}, {4}}});
     g.VS[3].x = CGrid(2, 0.0, 2.0);
     files({g, five()});
     out = typed("a 0 s 0,2 A\n", NManip::ScaZ);
@@ -293,7 +294,7 @@ TEST_F(ManipZ, AveragingStaysWithinThePreparedScans)
     };
     const Case cases[] = {
         {"0,2,1", 1, {{2, 3}}},
-        {"2,0", 2, {{}, {5, 6}}},   // group 2..0 holds no scan
+        {"2,0", 2, {{}, {5, 6}}}, // group 2..0 holds no scan
         {"0,4,4", 3, {{4, 5}, {}, {9, 10}}},
     };
     for (const Case& c : cases) {

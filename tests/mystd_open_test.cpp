@@ -25,12 +25,12 @@ TEST(FopenRegular, OpensRegularFilesAndRefusesEverythingElseAtOnce)
 
     struct Case {
         std::string path;
-        const char* why;  // null: opens
+        const char* why; // null: opens
     };
     const Case cases[] = {
         {file, nullptr},
         {dir / "link.a01", nullptr},
-        {fifo, "not a regular file"},  // no writer: a plain open would wait for ever
+        {fifo, "not a regular file"}, // no writer: a plain open would wait for ever
         {dir / "zero.a01", "not a regular file"},
         {"/dev/null", "not a regular file"},
         {dir.path(), "not a regular file"},
@@ -53,7 +53,7 @@ TEST(FopenRegular, OpensRegularFilesAndRefusesEverythingElseAtOnce)
             EXPECT_EQ(why, c.why) << c.path;
         }
     }
-    EXPECT_EQ(mystd::fopen_regular(fifo), nullptr);  // the reason is optional
+    EXPECT_EQ(mystd::fopen_regular(fifo), nullptr); // the reason is optional
 }
 
 } // namespace
@@ -93,7 +93,7 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
         ASSERT_TRUE(f.commit());
         EXPECT_EQ(support::Slurp(old), "new\n");
         EXPECT_EQ(mode(old), 0640u);
-        EXPECT_EQ(entries(), before);  // the link is still a link
+        EXPECT_EQ(entries(), before); // the link is still a link
         support::Spit(old, "old\n");
     }
 
@@ -108,7 +108,7 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted)
     ASSERT_EQ(::chmod(old.c_str(), 0440), 0);
     for (const std::string& target : {dir.path(), std::string("/dev/null"), old}) {
         mystd::ReplacingFile f(target);
-        EXPECT_EQ(::geteuid() == 0 && target == old, f.open()) << target;  // root may write anything
+        EXPECT_EQ(::geteuid() == 0 && target == old, f.open()) << target; // root may write anything
     }
     EXPECT_EQ(support::Slurp(old), "old\n");
 }

@@ -34,8 +34,9 @@ TEST(RobustNumbers, ReadersGiveTheirCodesAndLeaveTheTargetOnFailure)
         for (int n = 0; n < 6000; ++n) {
             std::string text = r.bytes(24, kNumberAlphabet);
             if (n % 3 == 0)
-                text = Mutate(r, r.pick(kExtremeNumbers) + (r.chance(50) ? "m" + r.pick(kExtremeNumbers) : ""),
-                              kExtremeNumbers);
+                text =
+                    Mutate(r, r.pick(kExtremeNumbers) + (r.chance(50) ? "m" + r.pick(kExtremeNumbers) : ""),
+                           kExtremeNumbers);
             Now("any2int/any2dbl", text);
             int iv = 424242;
             const int ri = mystd::any2int(text, &iv);
@@ -101,9 +102,11 @@ TEST(RobustNumbers, PrintedValuesReadBack)
 
 TEST(RobustNumbers, Str2vecStopsAndSkipsConsistently)
 {
-    const std::vector<std::string> items = {"1", "-2.5", "1e5", "1e309", "nan", "inf", "-inf", "0x1p3", "1.5x",
-                                            "x", "-", "+", ".", "1m3", "5,", ",", " ", "\t", "\n", ",,",
-                                            "99999999999999999999", "1e-400", "\x01", "\xff", "3"};
+    const std::vector<std::string> items = {
+        "1",      "-2.5", "1e5",  "1e309", "nan", "inf", "-inf",
+        "0x1p3",  "1.5x", "x",    "-",     "+",   ".",   "1m3",
+        "5,",     ",",    " ",    "\t",    "\n",  ",,",  "99999999999999999999",
+        "1e-400", "\x01", "\xff", "3"};
     Findings bad;
     Rng r(103);
     {

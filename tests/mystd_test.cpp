@@ -33,7 +33,7 @@ struct WithStr {
 // A fresh directory holding the named files (each "x\n"; a name ending in
 // "/" is a directory); removed afterwards.
 class TempDir : public support::ScratchDir {
-public:
+  public:
     explicit TempDir(const std::vector<std::string>& files) : ScratchDir("mystd_test")
     {
         for (const auto& f : files) {
@@ -46,7 +46,7 @@ public:
     const std::string& dir() const { return path(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Strg, EachTypeHasItsTextForm)
 {
@@ -59,7 +59,7 @@ TEST(Strg, EachTypeHasItsTextForm)
     EXPECT_EQ(strg(false), "n");
     EXPECT_EQ(strg('q'), "q");
     EXPECT_EQ(strg(std::string("abc")), "abc");
-    EXPECT_EQ(strg("lit"), "lit");  // a literal is text, not a bool
+    EXPECT_EQ(strg("lit"), "lit"); // a literal is text, not a bool
     EXPECT_EQ(strg(WithStr{}), "text form");
 }
 
@@ -71,14 +71,36 @@ TEST(Any2Dbl, ReadsPlainAndMExponentNumbers)
         double val;
     };
     const Case cases[] = {
-        {"5m3", 0, 0.005},        {"25m1", 0, 2.5},       {"1m-2", 0, 100},      {"1e2m1", 0, 10},
-        {"5m 3", 0, 0.005},       {"5m+3x", 0, 0.005},    {"3m", 0, 3},          {"3mx", 0, 3},
-        {"2.5x", 0, 2.5},         {"1e-3", 0, 1e-3},      {"-.5", 0, -0.5},      {"7.", 0, 7},
-        {"+4", 0, 4},             {"1e", 0, 1},           {"0x10", 0, 16},       {"0m-400", 0, 0},
-        {"1e400", 0, kInf},       {"-inf", 0, -kInf},     {"1e-400", 0, 0},      {"1m400", 0, 0},
-        {"1m-400", 0, kInf},      {"1e-300m-320", 0, 1e20},
-        {"", -1, 0},              {"m3", -2, 0},          {" 5", -2, 0},         {"x", -2, 0},
-        {"-", -9, 0},             {".", -9, 0},           {"+-5", -9, 0},        {"- 5", -9, 0},
+        {"5m3", 0, 0.005},
+        {"25m1", 0, 2.5},
+        {"1m-2", 0, 100},
+        {"1e2m1", 0, 10},
+        {"5m 3", 0, 0.005},
+        {"5m+3x", 0, 0.005},
+        {"3m", 0, 3},
+        {"3mx", 0, 3},
+        {"2.5x", 0, 2.5},
+        {"1e-3", 0, 1e-3},
+        {"-.5", 0, -0.5},
+        {"7.", 0, 7},
+        {"+4", 0, 4},
+        {"1e", 0, 1},
+        {"0x10", 0, 16},
+        {"0m-400", 0, 0},
+        {"1e400", 0, kInf},
+        {"-inf", 0, -kInf},
+        {"1e-400", 0, 0},
+        {"1m400", 0, 0},
+        {"1m-400", 0, kInf},
+        {"1e-300m-320", 0, 1e20},
+        {"", -1, 0},
+        {"m3", -2, 0},
+        {" 5", -2, 0},
+        {"x", -2, 0},
+        {"-", -9, 0},
+        {".", -9, 0},
+        {"+-5", -9, 0},
+        {"- 5", -9, 0},
         {"5m99999999999", -9, 0},
     };
     for (const Case& c : cases) {
@@ -244,18 +266,10 @@ TEST(Split, ExtractWord)
         const char* rest;
     };
     const Case cases[] = {
-        {"`a b` c", "a b", "c"},
-        {"`ab", "ab", ""},
-        {"`ab`", "ab", ""},
-        {"``  x", "", "x"},
-        {"  ab  cd", "  ab", "cd"},
-        {"ab\t\tcd ef", "ab", "cd ef"},
-        {"ab", "ab", ""},
-        {"ab \t ", "ab", ""},
-        {"ab\ncd", "ab", "\ncd"},
-        {"\nab cd", "\nab", "cd"},
-        {"   ", "   ", ""},
-        {"", "", ""},
+        {"`a b` c", "a b", "c"},   {"`ab", "ab", ""},          {"`ab`", "ab", ""},
+        {"``  x", "", "x"},        {"  ab  cd", "  ab", "cd"}, {"ab\t\tcd ef", "ab", "cd ef"},
+        {"ab", "ab", ""},          {"ab \t ", "ab", ""},       {"ab\ncd", "ab", "\ncd"},
+        {"\nab cd", "\nab", "cd"}, {"   ", "   ", ""},         {"", "", ""},
         {" a`b` c", " a`b`", "c"},
     };
     for (const Case& c : cases) {
@@ -304,18 +318,17 @@ TEST(FileNames, Divide)
         EXPECT_EQ(e, c.ext) << c.in;
     }
     std::string e;
-    mystd::fname_divide("x/y.z", nullptr, nullptr, &e);  // null outputs are skipped
+    mystd::fname_divide("x/y.z", nullptr, nullptr, &e); // null outputs are skipped
     EXPECT_EQ(e, "z");
 }
 
 TEST(FileNames, GlobAppliesTheDefaultExtensionAndGivesShortNames)
 {
-    TempDir t({"x.y08", "x.a01", "run1.y08", "run2.y08", "run3.a01", "sub.d/", "sub.d/q.y08",
-               "sub.d/q"});
+    TempDir t({"x.y08", "x.a01", "run1.y08", "run2.y08", "run3.a01", "sub.d/", "sub.d/q.y08", "sub.d/q"});
     const std::string& d = t.dir();
     struct Case {
         const char* text;
-        bool pre;  // pass the directory as pre instead of prefixing text
+        bool pre; // pass the directory as pre instead of prefixing text
         const char* ext;
         std::vector<std::string> shorts;
     };
@@ -373,8 +386,8 @@ TEST(FileNames, GlobOneFileAndFopen)
     EXPECT_EQ(mystd::glob_one_file("c*", d, "y08", &name), 0);
     EXPECT_EQ(name, "unchanged");
 
-    EXPECT_EQ(mystd::glob_fopen("a*", d, "y08", "r", &name), nullptr);  // two matches
-    EXPECT_EQ(mystd::glob_fopen("c", d, "y08", "r", &name), nullptr);   // none
+    EXPECT_EQ(mystd::glob_fopen("a*", d, "y08", "r", &name), nullptr); // two matches
+    EXPECT_EQ(mystd::glob_fopen("c", d, "y08", "r", &name), nullptr);  // none
     EXPECT_EQ(name, "unchanged");
     FILE* f = mystd::glob_fopen("b", d, "y08", "r", &name);
     ASSERT_NE(f, nullptr);
@@ -396,11 +409,7 @@ TEST(Freadln, BothOverloadsReadLinesAlike)
 {
     const std::string path = std::string(TOVRA2_TEST_DATA) + "/mystd_lines.txt";
     const std::vector<std::pair<int, std::string>> want = {
-        {10, "first line"},
-        {0, ""},
-        {16, "with\ttab \xff byte\r"},
-        {-1, "last without newline"},
-        {-1, ""},
+        {10, "first line"}, {0, ""}, {16, "with\ttab \xff byte\r"}, {-1, "last without newline"}, {-1, ""},
     };
     FILE* fd = std::fopen(path.c_str(), "r");
     ASSERT_NE(fd, nullptr);
@@ -421,12 +430,12 @@ TEST(Freadln, BoundedReadRefusesOnlyLinesBeyondTheBound)
     support::ScratchDir dir("mystd_test");
     struct Case {
         const char* text;
-        std::vector<std::pair<int, std::string>> reads;  // result and text of each read
+        std::vector<std::pair<int, std::string>> reads; // result and text of each read
     };
     const Case cases[] = {
         {"abcd\nab\n", {{4, "abcd"}, {2, "ab"}, {-1, ""}}},
-        {"abcd", {{-1, "abcd"}}},                        // at the bound, at the end
-        {"abcde\nx\n", {{-2, "abcd"}, {1, "e"}, {1, "x"}}},  // the rest stays to be read
+        {"abcd", {{-1, "abcd"}}},                           // at the bound, at the end
+        {"abcde\nx\n", {{-2, "abcd"}, {1, "e"}, {1, "x"}}}, // the rest stays to be read
         {"\n\n", {{0, ""}, {0, ""}, {-1, ""}}},
     };
     for (const Case& c : cases) {
@@ -451,7 +460,7 @@ TEST(TextChecks, ControlCharactersAreFoundAndShown)
     const Case cases[] = {
         {"energy (meV)", false, "energy (meV)"},
         {"", false, ""},
-        {"\xc2\xb5s \xff", false, "\xc2\xb5s \xff"},  // bytes above 127 are text
+        {"\xc2\xb5s \xff", false, "\xc2\xb5s \xff"}, // bytes above 127 are text
         {"u\tv", true, "u\\tv"},
         {"a\nb\r", true, "a\\nb\\r"},
         {std::string("x\0y", 3), true, "x\\x00y"},
@@ -471,9 +480,8 @@ TEST(Numbers, DnintAndNint)
         int n;
     };
     const Case cases[] = {
-        {2.5, 3, 3},          {-2.5, -2, -2},      {2.49, 2, 2},
-        {-0.6, -1, -1},       {1e12, 1e12, INT_MAX}, {-1e12, -1e12, INT_MIN},
-        {kInf, kInf, INT_MAX},
+        {2.5, 3, 3},           {-2.5, -2, -2},          {2.49, 2, 2},          {-0.6, -1, -1},
+        {1e12, 1e12, INT_MAX}, {-1e12, -1e12, INT_MIN}, {kInf, kInf, INT_MAX},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mystd::dnint(c.x), c.d) << c.x;
@@ -488,14 +496,23 @@ TEST(Numbers, RoundToSignificantDigits)
         double val, digits, want;
     };
     const Case cases[] = {
-        {1234.5678, 3, 1230}, {0.012345, 2, 0.012}, {-0.0456, 1, -0.05}, {987, 2.5, 990},
-        {1234.5678, 2.5, 1230}, {3.3, 2.5, 3.3},    {5, 0, 0},           {5, -1, 0},
-        {0, 3, 0},            {99.96, 3, 100},      {1e300, 2, 1e300},   {kInf, 3, kInf},
+        {1234.5678, 3, 1230},
+        {0.012345, 2, 0.012},
+        {-0.0456, 1, -0.05},
+        {987, 2.5, 990},
+        {1234.5678, 2.5, 1230},
+        {3.3, 2.5, 3.3},
+        {5, 0, 0},
+        {5, -1, 0},
+        {0, 3, 0},
+        {99.96, 3, 100},
+        {1e300, 2, 1e300},
+        {kInf, 3, kInf},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(mystd::round(c.val, c.digits), c.want) << c.val << " to " << c.digits;
-    EXPECT_EQ(mystd::round(1234.5678, 3), 1230);  // whole numbers come out exact
-    EXPECT_EQ(mystd::round(4.9e-324, 3), 4.9e-324);  // no NaN where the scale overflows
+    EXPECT_EQ(mystd::round(1234.5678, 3), 1230);    // whole numbers come out exact
+    EXPECT_EQ(mystd::round(4.9e-324, 3), 4.9e-324); // no NaN where the scale overflows
 }
 
 TEST(Numbers, GetConst)
@@ -535,7 +552,7 @@ TEST(Numbers, UniqueDropsNearRepeats)
     const Case cases[] = {
         {{1, 1, 2, 2, 3}, 1e-180, {1, 2, 3}},
         {{}, 1e-180, {}},
-        {{1, 1.05, 1.1, 1.15, 2}, 0.12, {1, 1.15, 2}},  // measured from the last kept one
+        {{1, 1.05, 1.1, 1.15, 2}, 0.12, {1, 1.15, 2}}, // measured from the last kept one
     };
     for (const Case& c : cases) {
         std::vector<double> V = c.in;
@@ -546,7 +563,7 @@ TEST(Numbers, UniqueDropsNearRepeats)
 
 TEST(Time, AsctimeForm)
 {
-    const double t = 1700000000.7;  // truncated to whole seconds
+    const double t = 1700000000.7; // truncated to whole seconds
     std::time_t tt = 1700000000;
     std::string ref = std::asctime(std::localtime(&tt));
     std::string s = mystd::myasctime(t, 0);
@@ -557,7 +574,7 @@ TEST(Time, AsctimeForm)
     EXPECT_EQ(mystd::myasctime(t, 1000), "");
     EXPECT_EQ(mystd::myasctime(t, -3), s);
     EXPECT_EQ(mystd::myasctime(mystd::justnow()).size(), 24u);
-    EXPECT_EQ(mystd::myasctime(kNaN).size(), 24u);  // an impossible time still gives a stamp
+    EXPECT_EQ(mystd::myasctime(kNaN).size(), 24u); // an impossible time still gives a stamp
 }
 
 TEST(Time, JustnowIsWholeSeconds)
@@ -596,9 +613,30 @@ TEST(Terminal, BellIsOneBelCharacter)
 TEST(NumberParsers, AgreeWithTheCLibraryOnRandomTexts)
 {
     std::vector<std::string> texts = {
-        "0x1p3", "0x.8", "0x1.8p-1x", "0x", "0xg", "-0x10", "0x1p", "1e+", "1e-5e", ".e1", "1.e1",
-        "inf", "-Infinity", "infinit", "+INFx", "nan(12)", "nan(", "NaN)", "1e999", "-1e-999",
-        "0x1p99999", "4.9e-324", "2.2250738585072014e-308", "123456789012345678901234567890",
+        "0x1p3",
+        "0x.8",
+        "0x1.8p-1x",
+        "0x",
+        "0xg",
+        "-0x10",
+        "0x1p",
+        "1e+",
+        "1e-5e",
+        ".e1",
+        "1.e1",
+        "inf",
+        "-Infinity",
+        "infinit",
+        "+INFx",
+        "nan(12)",
+        "nan(",
+        "NaN)",
+        "1e999",
+        "-1e-999",
+        "0x1p99999",
+        "4.9e-324",
+        "2.2250738585072014e-308",
+        "123456789012345678901234567890",
     };
     const std::string alphabet = "0123456789..eE+-xXpPaAfFinINty()_ \t";
     std::srand(12345);
@@ -608,8 +646,8 @@ TEST(NumberParsers, AgreeWithTheCLibraryOnRandomTexts)
             s += alphabet[std::rand() % alphabet.size()];
         texts.push_back(s);
     }
-    std::string bad;  // the texts read differently, one per line
-    CaptureStdout();  // the parsers' complaints are not looked at here
+    std::string bad; // the texts read differently, one per line
+    CaptureStdout(); // the parsers' complaints are not looked at here
     for (const std::string& s : texts) {
         char* end;
         double ref = std::strtod(s.c_str(), &end);

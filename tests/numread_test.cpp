@@ -31,28 +31,104 @@ std::string Bits(double v)
 
 // Texts of the forms number readers meet, common and odd.
 const char* const kTexts[] = {
-    "0", "7", "-12", "+4", "007", "1.5", "-.5", ".5", "5.", ".", "-", "+", "", " ", " \t\n\v\f\r42",
-    "1e5", "1E-3", "1e", "1e+", "1e-x", "1.e5", ".e5", "e5", "2.5x", "1,5", "1e5e5", "--1", "+-1", "- 1",
-    "0x10", "0X1P3", "0x1.8p1", "0x.8", "0x", "0x.", "0xg", "0x1p", "0x1p+", "-0x1p-3", "0x1p99999",
-    "0x1p-99999", "08", "0777", "099",
-    "inf", "-INF", "infinity", "Infinit", "inf1nity", "nan", "-NaN", "nan(1)", "nan(0x8)", "-nan(5)",
-    "nan(abc)", "nan()", "nan(_)", "nan(1 )", "nan(", "nanx",
-    "1e308", "1.8e308", "1e400", "-1e400", "1e-310", "4.9406564584124654e-324", "2.4703282292062327e-324",
-    "2.4703282292062328e-324", "1e-400", "0e99999999999999999999", "1e-99999999999999999999",
-    "0.30000000000000004", "9007199254740993", "2.2250738585072011e-308",
-    "123456789012345678901234567890", "0.000000000000000000000000000001234567890123456789",
-    "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
-    "18446744073709551615", "18446744073709551616", "-18446744073709551616", "99999999999999999999999",
-    "9223372036854775807", "9223372036854775808", "-9223372036854775809",
+    "0",
+    "7",
+    "-12",
+    "+4",
+    "007",
+    "1.5",
+    "-.5",
+    ".5",
+    "5.",
+    ".",
+    "-",
+    "+",
+    "",
+    " ",
+    " \t\n\v\f\r42",
+    "1e5",
+    "1E-3",
+    "1e",
+    "1e+",
+    "1e-x",
+    "1.e5",
+    ".e5",
+    "e5",
+    "2.5x",
+    "1,5",
+    "1e5e5",
+    "--1",
+    "+-1",
+    "- 1",
+    "0x10",
+    "0X1P3",
+    "0x1.8p1",
+    "0x.8",
+    "0x",
+    "0x.",
+    "0xg",
+    "0x1p",
+    "0x1p+",
+    "-0x1p-3",
+    "0x1p99999",
+    "0x1p-99999",
+    "08",
+    "0777",
+    "099",
+    "inf",
+    "-INF",
+    "infinity",
+    "Infinit",
+    "inf1nity",
+    "nan",
+    "-NaN",
+    "nan(1)",
+    "nan(0x8)",
+    "-nan(5)",
+    "nan(abc)",
+    "nan()",
+    "nan(_)",
+    "nan(1 )",
+    "nan(",
+    "nanx",
+    "1e308",
+    "1.8e308",
+    "1e400",
+    "-1e400",
+    "1e-310",
+    "4.9406564584124654e-324",
+    "2.4703282292062327e-324",
+    "2.4703282292062328e-324",
+    "1e-400",
+    "0e99999999999999999999",
+    "1e-99999999999999999999",
+    "0.30000000000000004",
+    "9007199254740993",
+    "2.2250738585072011e-308",
+    "123456789012345678901234567890",
+    "0.000000000000000000000000000001234567890123456789",
+    "2147483647",
+    "2147483648",
+    "-2147483648",
+    "-2147483649",
+    "4294967295",
+    "4294967296",
+    "18446744073709551615",
+    "18446744073709551616",
+    "-18446744073709551616",
+    "99999999999999999999999",
+    "9223372036854775807",
+    "9223372036854775808",
+    "-9223372036854775809",
 };
 
 // Random texts built from the pieces numbers are made of.
 std::vector<std::string> RandomTexts(unsigned n, unsigned seed)
 {
-    static const char* const pieces[] = {"0", "1", "5", "9", "12", "007", "4294967296", "99999999999",
-                                         "+", "-", ".", "e", "E", "e-", "e+", "x", "0x", "p", "a", "f",
-                                         "inf", "inity", "nan", "(", ")", "_", " ", "\t", "\n", ",",
-                                         "308", "400", "324", "m"};
+    static const char* const pieces[] = {
+        "0", "1",  "5",  "9",  "12", "007", "4294967296", "99999999999", "+",   "-",     ".",   "e",
+        "E", "e-", "e+", "x",  "0x", "p",   "a",          "f",           "inf", "inity", "nan", "(",
+        ")", "_",  " ",  "\t", "\n", ",",   "308",        "400",         "324", "m"};
     std::mt19937 rng(seed);
     std::uniform_int_distribution<unsigned> len(1, 8), pick(0, sizeof pieces / sizeof *pieces - 1);
     std::vector<std::string> out;
@@ -90,7 +166,7 @@ std::vector<std::string> AllTexts()
     return v;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // As strtod and strtol read.
@@ -108,7 +184,7 @@ TEST(NumRead, StrtodGivesTheCLibrarysEndValueAndRange)
         const char* end = NNumRead::Strtod(s.data(), s.data() + s.size(), &got, &range);
         if (cend == s.c_str()) {
             EXPECT_EQ(end, nullptr);
-            EXPECT_EQ(got, -777);  // unchanged
+            EXPECT_EQ(got, -777); // unchanged
             continue;
         }
         ASSERT_NE(end, nullptr);
@@ -127,7 +203,7 @@ TEST(NumRead, StrtodStopsAtTheEndOfItsRange)
     double v = 0;
     EXPECT_EQ(NNumRead::Strtod(s.data(), s.data() + 3, &v), s.data() + 3);
     EXPECT_EQ(v, 123);
-    EXPECT_EQ(NNumRead::Strtod(s.data(), s.data() + 6, &v), s.data() + 5);  // "12345e": the "e" is left
+    EXPECT_EQ(NNumRead::Strtod(s.data(), s.data() + 6, &v), s.data() + 5); // "12345e": the "e" is left
     EXPECT_EQ(v, 12345);
     EXPECT_EQ(NNumRead::Strtod(s.data(), s.data(), &v), nullptr);
 }
@@ -136,7 +212,7 @@ TEST(NumRead, ReadIntegerTakesWhatStrtoullAndStrtollTake)
 {
     for (const std::string& s : AllTexts()) {
         if (!s.empty() && NNumRead::IsSpace(s[0]))
-            continue;  // the C functions skip white space; ReadInteger does not
+            continue; // the C functions skip white space; ReadInteger does not
         for (int base : {10, 0}) {
             SCOPED_TRACE("[" + s + "] base " + std::to_string(base));
             const NNumRead::Integer n = NNumRead::ReadInteger(s.data(), s.data() + s.size(), base);
@@ -167,10 +243,10 @@ TEST(NumRead, ReadIntAndExactInt)
 {
     struct Case {
         const char* text;
-        NNumRead::IntRead read;  // ReadInt
+        NNumRead::IntRead read; // ReadInt
         int value;
-        int stop;                // where ReadInt stops, when there are digits
-        bool exact;              // ExactInt
+        int stop;   // where ReadInt stops, when there are digits
+        bool exact; // ExactInt
     };
     using R = NNumRead::IntRead;
     const Case cases[] = {
@@ -183,7 +259,7 @@ TEST(NumRead, ReadIntAndExactInt)
         {"12abc", R::ok, 12, 2, false},
         {"3 ", R::ok, 3, 1, false},
         {"1.5", R::ok, 1, 1, false},
-        {"0x1A", R::ok, 0, 1, false},  // decimal only
+        {"0x1A", R::ok, 0, 1, false}, // decimal only
         {"2147483648", R::too_big, 0, 10, false},
         {"-2147483649", R::too_big, 0, 11, false},
         {"99999999999999999999999", R::too_big, 0, 23, false},
@@ -206,7 +282,7 @@ TEST(NumRead, ReadIntAndExactInt)
         int x = -777;
         testing::internal::CaptureStdout();
         EXPECT_EQ(NNumRead::ExactInt(s, &x), c.exact);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no message, whatever the text
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // no message, whatever the text
         EXPECT_EQ(x, c.exact ? c.value : -777);
     }
 }
@@ -223,7 +299,8 @@ bool Same(double a, double b) { return SameBits(a, b); }
 // against sscanf with the format fmt. Only what a conversion stores and how
 // far it read are defined; on a failure sscanf tells neither.
 template <class T>
-void ExpectLikeSscanf(const std::string& s, NNumRead::Conv (*conv)(const char*, const char*, T*), const char* fmt)
+void ExpectLikeSscanf(const std::string& s, NNumRead::Conv (*conv)(const char*, const char*, T*),
+                      const char* fmt)
 {
     const char* e = s.data() + s.size();
     T got{}, want{};
@@ -237,7 +314,7 @@ void ExpectLikeSscanf(const std::string& s, NNumRead::Conv (*conv)(const char*, 
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(NumRead, ScanfConversionsTakeWhatSscanfTakes)
 {
@@ -267,7 +344,7 @@ TEST(NumRead, TextScanReadsSeveralConversionsInTurn)
     EXPECT_EQ(c, -25);
     EXPECT_EQ(d, 17u);
     EXPECT_TRUE(std::isnan(e));
-    EXPECT_FALSE(t.Double(&e));  // the end of the text
+    EXPECT_FALSE(t.Double(&e)); // the end of the text
     EXPECT_FALSE(NNumRead::TextScan("x1").Double(&e));
 }
 
@@ -279,7 +356,7 @@ namespace {
 struct Read {
     std::vector<double> values;
     NNumRead::Stop why;
-    std::size_t at;  // offset of the stop
+    std::size_t at; // offset of the stop
 };
 
 Read ReadAll(const std::string& s)
@@ -347,7 +424,8 @@ void ExpectSame(const Read& got, const Read& want, const std::string& text)
     ASSERT_EQ(got.values.size(), want.values.size()) << "[" << text << "]";
     for (std::size_t k = 0; k < got.values.size(); ++k)
         EXPECT_TRUE(SameBits(got.values[k], want.values[k]))
-            << "[" << text << "] value " << k << ": " << Bits(got.values[k]) << " for " << Bits(want.values[k]);
+            << "[" << text << "] value " << k << ": " << Bits(got.values[k]) << " for "
+            << Bits(want.values[k]);
 }
 
 // Numbers in the forms that files hold, and now and then a rare one.
@@ -355,7 +433,8 @@ std::string RandomList(std::mt19937& rng, unsigned n)
 {
     std::uniform_real_distribution<double> mant(-10, 10);
     std::uniform_int_distribution<int> ex(-330, 330), form(0, 9), sep(0, 5);
-    static const char* const rare[] = {"+7", "0x1p-3", "-inf", "nan", "NaN(12)", "Infinity", "1e400", "1e-400"};
+    static const char* const rare[] = {"+7",      "0x1p-3",   "-inf",  "nan",
+                                       "NaN(12)", "Infinity", "1e400", "1e-400"};
     static const char* const seps[] = {" ", "\n", ", ", "\t", ",", " \r\n  "};
     std::string s;
     char b[64];
@@ -375,7 +454,7 @@ std::string RandomList(std::mt19937& rng, unsigned n)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(NumRead, FastReaderStopsAndTellsWhy)
 {
@@ -393,9 +472,9 @@ TEST(NumRead, FastReaderStopsAndTellsWhy)
         {" ,\t\r\n", {}, S::end, 5},
         {"-.5 5. 1e-3 +4", {-0.5, 5, 0.001, 4}, S::end, 14},
         {"0x10,-0X1P-1 -inf INFINITY", {16, -0.5, -inf, inf}, S::end, 26},
-        {"4.9406564584124654e-324", {4.9406564584124654e-324}, S::end, 23},  // a subnormal is a value
+        {"4.9406564584124654e-324", {4.9406564584124654e-324}, S::end, 23}, // a subnormal is a value
         {"1 2x 3", {1}, S::not_a_number, 2},
-        {"1e 2", {}, S::not_a_number, 0},  // strtod leaves the "e"
+        {"1e 2", {}, S::not_a_number, 0}, // strtod leaves the "e"
         {"7 1;2", {7}, S::not_a_number, 2},
         {"5 --1", {5}, S::not_a_number, 2},
         {"3 .", {3}, S::not_a_number, 2},
@@ -427,7 +506,7 @@ TEST(NumRead, FastReaderAgreesWithStrtodItemByItem)
     std::mt19937 rng(5);
     std::vector<std::string> texts;
     for (const std::string& t : AllTexts())
-        texts.push_back(t + " 1," + t);  // each text as an item between others
+        texts.push_back(t + " 1," + t); // each text as an item between others
     for (int k = 0; k < 300; ++k)
         texts.push_back(RandomList(rng, 40));
     for (const std::string& t : texts)
@@ -440,8 +519,9 @@ TEST(NumRead, FastReaderAgreesWithStrtodItemByItem)
 // once, and the text ends anywhere.
 std::string RandomRawText(std::mt19937& rng)
 {
-    static const char* const odd[] = {".", "-", "-.", "5.", ".5", "-.5", "-0", "+3", "0.000", "007", "1e5",
-                                      "-2.5e-3", "1.2.3", "12x", "1-2", "--1", "9.", "-0.", "nan", "1234567.1"};
+    static const char* const odd[] = {".",   "-",     "-.",  "5.",  ".5",      "-.5",      "-0",
+                                      "+3",  "0.000", "007", "1e5", "-2.5e-3", "1.2.3",    "12x",
+                                      "1-2", "--1",   "9.",  "-0.", "nan",     "1234567.1"};
     static const char seps[] = " \n\t,\r\v\f";
     std::uniform_int_distribution<int> form(0, 99), digits(1, 20), few(0, 8), sepn(1, 3), sep(0, 6);
     auto run = [&](int n) {
@@ -455,7 +535,7 @@ std::string RandomRawText(std::mt19937& rng)
     for (int i = 0; i < items; ++i) {
         const int f = form(rng);
         if (f < 50)
-            s += run(1 + few(rng) % 3);  // a count
+            s += run(1 + few(rng) % 3); // a count
         else if (f < 70)
             s += run(digits(rng));
         else if (f < 90)
@@ -463,7 +543,7 @@ std::string RandomRawText(std::mt19937& rng)
         else if (f < 98 || i + 1 == items)
             s += odd[rng() % (sizeof odd / sizeof *odd)];
         else
-            s += odd[12 + rng() % 4];  // no number, within the text
+            s += odd[12 + rng() % 4]; // no number, within the text
         for (int k = sepn(rng); k > 0; --k)
             s += seps[sep(rng)];
     }
@@ -603,14 +683,14 @@ TEST(NumRead, FastReaderOverChunksReadsAsInOnePiece)
 TEST(NumRead, FastReaderLeavesACutItemForTheNextChunk)
 {
     const std::string s = "1 22 333";
-    NNumRead::DoubleScanner ds(s.data(), s.data() + 6, true);  // "1 22 3"
+    NNumRead::DoubleScanner ds(s.data(), s.data() + 6, true); // "1 22 3"
     double v;
     ASSERT_TRUE(ds.Next(&v));
     ASSERT_TRUE(ds.Next(&v));
     EXPECT_EQ(v, 22);
     EXPECT_FALSE(ds.Next(&v));
     EXPECT_EQ(ds.why(), NNumRead::Stop::end);
-    EXPECT_EQ(ds.at(), s.data() + 5);  // the "3" may go on
+    EXPECT_EQ(ds.at(), s.data() + 5); // the "3" may go on
     // A number that ends the chunk may go on too, while separators may not.
     NNumRead::DoubleScanner cut(s.data(), s.data() + 4, true);
     ASSERT_TRUE(cut.Next(&v));
@@ -646,7 +726,7 @@ TEST(NumRead, FileScanConvertsAsFscanfAndGivesBackThePosition)
         EXPECT_EQ(v[0], 1.5);
         EXPECT_EQ(v[1], -2);
         EXPECT_EQ(v[2], 4);
-        EXPECT_EQ(v[3], 1);  // "1e" is read whole
+        EXPECT_EQ(v[3], 1); // "1e" is read whole
         EXPECT_EQ(v[4], 7);
         ASSERT_TRUE(in.SkipSpace());
         char lab[4];
@@ -656,21 +736,21 @@ TEST(NumRead, FileScanConvertsAsFscanfAndGivesBackThePosition)
         EXPECT_EQ(in.Unsigned(&n), 1);
         EXPECT_EQ(n, 3u);
         std::string line;
-        EXPECT_EQ(in.Line(&line), 0);  // the rest of the XY line
+        EXPECT_EQ(in.Line(&line), 0); // the rest of the XY line
         EXPECT_EQ(in.Line(&line), 4);
         EXPECT_EQ(line, "rest");
         ASSERT_EQ(in.Double(v), 1);
-        EXPECT_EQ(in.Double(v), 0);  // "x"
+        EXPECT_EQ(in.Double(v), 0); // "x"
     }
     // The file stands right after what was read.
     EXPECT_EQ(std::ftell(f), static_cast<long>(text.size() - 1));
     {
         NNumRead::FileScan in(f);
         std::string line;
-        EXPECT_EQ(in.Line(&line), -1);  // a last line without its newline
+        EXPECT_EQ(in.Line(&line), -1); // a last line without its newline
         EXPECT_EQ(line, "x");
         double d;
-        EXPECT_EQ(in.Double(&d), -1);  // the end of input
+        EXPECT_EQ(in.Double(&d), -1); // the end of input
     }
     std::fclose(f);
     std::remove(path);
@@ -689,13 +769,13 @@ TEST(NumRead, FileScanRefusesLinesBeyondItsBound)
     {
         NNumRead::FileScan in(f, 4);
         std::string line;
-        EXPECT_EQ(in.Line(&line), 4);  // at the bound
+        EXPECT_EQ(in.Line(&line), 4); // at the bound
         EXPECT_EQ(line, "abcd");
-        EXPECT_EQ(in.Line(&line), -2);  // beyond it
+        EXPECT_EQ(in.Line(&line), -2); // beyond it
         EXPECT_EQ(line, "abcd");
-        EXPECT_EQ(in.Line(&line), 1);  // the rest was left
+        EXPECT_EQ(in.Line(&line), 1); // the rest was left
         EXPECT_EQ(in.Line(&line), 2);
-        EXPECT_EQ(in.Line(&line), -1);  // at the bound, at the end
+        EXPECT_EQ(in.Line(&line), -1); // at the bound, at the end
         EXPECT_EQ(line, "abcd");
     }
     std::fclose(f);

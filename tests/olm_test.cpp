@@ -47,7 +47,6 @@ std::vector<std::string> names()
 // Every test starts with an empty registry.
 class Olm : public support::OnlineFiles {
   protected:
-
     // Adds data files d0, d1, ... with 3 points each; the selection is then
     // given by sel.
     static void add_data(unsigned n, const std::string& sel)
@@ -446,8 +445,7 @@ TEST_F(Olm, LoopMakesCopiesAsNewSelection)
     select("0,3,2");
     testing::internal::CaptureStdout();
     NOlm::OlfLoop(add_one);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "-> operate on file 0\n-> operate on file 2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "-> operate on file 0\n-> operate on file 2\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"d0", "d1", "d2", "c", "d0", "d2"}));
     EXPECT_EQ(values(NOlm::FSel), (std::vector<unsigned>{4, 5}));
     EXPECT_EQ(NOlm::MOM[0].D()->VS[0].y[0], 0.0);
@@ -485,8 +483,7 @@ TEST_F(Olm, LoopStopsAtAFailure)
         fout->name = "new";
         return fno == 1 ? 1 : 0;
     });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "-> operate on file 0\n-> operate on file 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "-> operate on file 0\n-> operate on file 1\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"d0", "d1", "d2", "new"}));
     EXPECT_EQ(values(NOlm::FSel), (std::vector<unsigned>{3}));
 }
@@ -580,13 +577,15 @@ TEST_F(Operate, AFailingFileStopsTheLoopOrIsPassedOver)
     const Case cases[] = {
         {false, OpRes::Failed, false, {"d0", "d1", "d2", "c", "from 0"}, {4}, {true, true, true}},
         {false, OpRes::Spoiled, false, {"d0", "d1", "d2", "c", "from 0"}, {4}, {true, true, true}},
-        {false, OpRes::Spoiled, true, {"d0", "d1", "d2", "c", "from 0", "from 2"}, {4, 5},
+        {false,
+         OpRes::Spoiled,
+         true,
+         {"d0", "d1", "d2", "c", "from 0", "from 2"},
+         {4, 5},
          {true, true, true}},
         {true, OpRes::Failed, false, {"from 0", "d1", "d2", "c"}, {0, 1, 2}, {false, true, true}},
-        {true, OpRes::Spoiled, false, {"from 0", "half 1", "d2", "c"}, {0, 1, 2},
-         {false, false, true}},
-        {true, OpRes::Failed, true, {"from 0", "d1", "from 2", "c"}, {0, 1, 2},
-         {false, true, false}},
+        {true, OpRes::Spoiled, false, {"from 0", "half 1", "d2", "c"}, {0, 1, 2}, {false, false, true}},
+        {true, OpRes::Failed, true, {"from 0", "d1", "from 2", "c"}, {0, 1, 2}, {false, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.inplace ? "in place" : "copies") +
@@ -650,9 +649,8 @@ TEST_F(Operate, OperationsThatAlwaysCopyTakeTheOverwriteFlagTheirWay)
     // In place, a skipped file keeps its mark and the loop goes on.
     SetUp();
     NOlm::overwrite = true;
-    NOlm::OperateD([](unsigned fno, COld* in, COld* out) {
-        return fno == 2 ? OpRes::Skipped : add_one(fno, in, out);
-    });
+    NOlm::OperateD(
+        [](unsigned fno, COld* in, COld* out) { return fno == 2 ? OpRes::Skipped : add_one(fno, in, out); });
     EXPECT_EQ(names(), (std::vector<std::string>{"from 0", "d1", "d2", "c"}));
     EXPECT_TRUE(NOlm::MOM[2].P()->as_on_disk);
     EXPECT_FALSE(NOlm::MOM[0].P()->as_on_disk);
@@ -747,8 +745,7 @@ TEST_F(Olm, EvaluationReachesTheFilesThroughOneDoor)
     CContext ctx(nullptr, NoIndex, NoIndex, NoIndex, 0, 0.0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(NOlm::EvalFile(0, &ctx), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "! file index 0 invalid, maximum is 4294967295\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "! file index 0 invalid, maximum is 4294967295\n");
     add_data(2, "-");
     testing::internal::CaptureStdout();
     EXPECT_EQ(NOlm::EvalFile(1, &ctx), NOlm::MOM[1].P());
@@ -761,10 +758,7 @@ TEST_F(Olm, EvaluationReachesTheFilesThroughOneDoor)
 // ---------------------------------------------------------------------------
 // The scan selection.
 
-TEST_F(Olm, ScanSelectionWithoutFiles)
-{
-    EXPECT_EQ(NOlm::FJSelAsk("Plot which scans"), 1);
-}
+TEST_F(Olm, ScanSelectionWithoutFiles) { EXPECT_EQ(NOlm::FJSelAsk("Plot which scans"), 1); }
 
 TEST_F(Olm, ScanSelectionOfSingleScans)
 {
@@ -842,8 +836,7 @@ TEST_F(Olm, ScanSelectionAskedPerFileWhenFilesDiffer)
 
     testing::internal::CaptureStdout();
     NOlm::FJSelGet(3, &L);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "SEVERE PROG ERR in FJSelGet invalid fno=3, size=3\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SEVERE PROG ERR in FJSelGet invalid fno=3, size=3\n");
     EXPECT_EQ(L.n(), 0u);
 }
 

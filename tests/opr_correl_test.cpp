@@ -71,9 +71,9 @@ TEST_F(Correl, EigenOfKnownMatrices)
 {
     const double r2 = std::sqrt(2.0);
     struct Case {
-        Matrix M;  // symmetric; row j is scan j
+        Matrix M; // symmetric; row j is scan j
         std::vector<double> lambda;
-        Matrix v;  // the eigenvectors, each up to its sign
+        Matrix v; // the eigenvectors, each up to its sign
     };
     const std::vector<Case> cases = {
         {{{2, 1}, {1, 2}}, {3, 1}, {{1 / r2, 1 / r2}, {1 / r2, -1 / r2}}},
@@ -172,7 +172,7 @@ TEST_F(Correl, EigenRefusalsSkipTheFile)
     for (const Case& c : cases) {
         SetUp();
         files({c.f, rows({{5}})});
-        NOlm::overwrite = true;  // not looked at
+        NOlm::overwrite = true; // not looked at
         EXPECT_EQ(run(NOperate::Eigen), std::string(c.printed) + "eval 0: 5\n");
         EXPECT_EQ(count(), 4u);
         EXPECT_EQ(NOlm::FSel.V, (std::vector<unsigned>{2, 3}));
@@ -189,9 +189,10 @@ TEST_F(Correl, OccOfTwoKnownVectors)
     const std::string out = typed("2\n0\n1\n", [] { NOperate::CalcCorrel(); });
     char line[64];
     std::snprintf(line, sizeof line, "1x1: corr = %g\n", pearson(a, b));
-    EXPECT_NE(out.find(std::string("Option [0] ? Ignore (0:nothing 1:equal yI 2: below yI [0] ? second file ") +
-                       line + "column 0: min 5 max 5 nonnil correlations\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(std::string("Option [0] ? Ignore (0:nothing 1:equal yI 2: below yI [0] ? second file ") +
+                 line + "column 0: min 5 max 5 nonnil correlations\n"),
+        std::string::npos)
         << out;
     EXPECT_EQ(count(), 2u);
     EXPECT_EQ(NOperate::correl_answers.k1, 1);
@@ -230,7 +231,7 @@ TEST_F(Correl, OccTableOfAllPairs)
 // holds.
 TEST_F(Correl, OccTableBeyondAFileIsRefused)
 {
-    const unsigned n = 10001;  // 10001^2 is just above 10^8
+    const unsigned n = 10001; // 10001^2 is just above 10^8
     files({rows(Matrix(n, {1, 2}), std::vector<double>(n, 1))});
     const std::string out = typed("3 0\n", [] { NOperate::CalcCorrel(); });
     EXPECT_NE(out.find("! 10001 x 10001 correlations are too many: a file holds at most 100000000 points\n"),
@@ -245,7 +246,7 @@ TEST_F(Correl, OccOneScanPerPointAndIgnoreRules)
     const Matrix y = {{1, -2, 3, 0, 5}, {2, 1, -1, 0, 4}};
     struct Case {
         const char* answers;
-        std::vector<double> r;  // one point per scan
+        std::vector<double> r; // one point per scan
         const char* column0;
     };
     // option 1 pairs y with x = 0 .. 4; option 2 (the file itself) y with y
@@ -258,10 +259,14 @@ TEST_F(Correl, OccOneScanPerPointAndIgnoreRules)
     };
     const std::vector<Case> cases = {
         {"1 0\n", {pearson(y[0], x), pearson(y[1], x)}, "column 0: min 5 max 5"},
-        {"1 2 0\n", {pearson(kept(y[0], {0, 2, 3, 4}), kept(x, {0, 2, 3, 4})),
-                     pearson(kept(y[1], {0, 1, 3, 4}), kept(x, {0, 1, 3, 4}))}, "column 0: min 4 max 4"},
-        {"1 1 0\n", {pearson(kept(y[0], {1, 2, 4}), kept(x, {1, 2, 4})),
-                     pearson(kept(y[1], {1, 2, 4}), kept(x, {1, 2, 4}))}, "column 0: min 3 max 3"},
+        {"1 2 0\n",
+         {pearson(kept(y[0], {0, 2, 3, 4}), kept(x, {0, 2, 3, 4})),
+          pearson(kept(y[1], {0, 1, 3, 4}), kept(x, {0, 1, 3, 4}))},
+         "column 0: min 4 max 4"},
+        {"1 1 0\n",
+         {pearson(kept(y[0], {1, 2, 4}), kept(x, {1, 2, 4})),
+          pearson(kept(y[1], {1, 2, 4}), kept(x, {1, 2, 4}))},
+         "column 0: min 3 max 3"},
         {"2 2 0\n0\n", {1, 1}, "column 0: min 4 max 4"},
         {"5 0\n", {1, 1}, "column 0: min 5 max 5"},
     };
@@ -285,7 +290,8 @@ TEST_F(Correl, OccPairWithoutCountedPointsIsZero)
 {
     files({rows({{-1, -2}})});
     const std::string out = typed("3 2 0\n", [] { NOperate::CalcCorrel(); });
-    EXPECT_NE(out.find("1x1: corr = 0\ncolumn 0: min 0 max 0 nonnil correlations\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1x1: corr = 0\ncolumn 0: min 0 max 0 nonnil correlations\n"), std::string::npos)
+        << out;
 }
 
 TEST_F(Correl, OccRefusals)
@@ -295,27 +301,33 @@ TEST_F(Correl, OccRefusals)
     ASSERT_EQ(user_xaxparse(curve.expr.c_str(), &curve.T), 0);
     struct Case {
         const char* what;
-        std::vector<COld> fs;  // file 0 is selected; the curve file follows them
+        std::vector<COld> fs; // file 0 is selected; the curve file follows them
         const char* answers;
-        const char* printed;   // the end of the output
+        const char* printed; // the end of the output
         unsigned added;
     };
     const COld two = rows({{1, 2, 3}, {3, 1, 2}}, {1, 2});
     COld shifted = rows({{1, 2, 3}, {3, 1, 2}}, {1, 2});
     shifted.VS[1].x = CGrid(3, 0.5, 1.0);
     COld lacking = rows({{1, 2}, {3, 4}}, {1, 2});
-    lacking.VS[1].z.pop_back();  // its first z value only
+    lacking.VS[1].z.pop_back(); // its first z value only
     COld huge = rows(Matrix(20000, {1.0}), std::vector<double>(20000, 1.0));
     const std::vector<Case> cases = {
         {"option 0", {two}, "0\n", "Option [0] ? ", 0},
         {"negative second file", {two}, "2 0\n-1\n", "second file ", 0},
         {"file number too large", {two}, "2 0\n9\n", "invalid file number 9\n", 0},
         {"curve file as second file", {two}, "4 0\n1\n", "! is not a data file\n", 0},
-        {"lengths differ", {rows({{1, 2, 3}, {3, 1}}, {1, 2})}, "3 0\n",
-         "S0[j=0].size=3 not equal S1[jj=1].size=2\n", 0},
+        {"lengths differ",
+         {rows({{1, 2, 3}, {3, 1}}, {1, 2})},
+         "3 0\n",
+         "S0[j=0].size=3 not equal S1[jj=1].size=2\n",
+         0},
         {"grids differ", {shifted}, "3 0\n", "S0[j=0] and S1[jj=1] differ in their x grids\n", 0},
-        {"second file with fewer scans", {two, rows({{1, 2, 3}}, {1})}, "2 0\n2\n",
-         "! file 2 has fewer scans than file 0\n", 0},
+        {"second file with fewer scans",
+         {two, rows({{1, 2, 3}}, {1})},
+         "2 0\n2\n",
+         "! file 2 has fewer scans than file 0\n",
+         0},
         {"no z coordinate", {rows({{1, 2, 3}, {3, 1, 2}})}, "3 0\n", "! file 0 has no z coordinate\n", 0},
         {"no scans", {COld()}, "3 0\n", "! file 0 has no scans\n", 0},
     };
@@ -419,7 +431,7 @@ TEST_F(Correl, OcdAndOadRefusals)
     COld shifted = rows({{1, 2, 3}, {3, 1, 2}}, {1, 2});
     shifted.VS[1].x = CGrid(3, 0.5, 1.0);
     COld lacking = rows({{1, 2}, {3, 4}}, {1, 2});
-    lacking.VS[1].z.pop_back();  // its first z value only
+    lacking.VS[1].z.pop_back(); // its first z value only
     COld huge = rows(Matrix(20000, {1.0}), std::vector<double>(20000, 1.0));
     struct Case {
         COld f;
@@ -428,7 +440,8 @@ TEST_F(Correl, OcdAndOadRefusals)
     };
     const std::vector<Case> cases = {
         {rows({{1, 2}, {3}}, {1, 2}), NOperate::CalcCorrelDiff,
-         "! CalcCorrelDiff: spectra must have equal length\n(do not delete invalid items: set them to zero)\n"},
+         "! CalcCorrelDiff: spectra must have equal length\n(do not delete invalid items: set them to "
+         "zero)\n"},
         {shifted, NOperate::CalcCorrelDiff, "! CalcCorrelDiff: spectra must have equal x grids\n"},
         {rows({{1, 2}, {3, 4}}), NOperate::CalcCorrelDiff, "! file 0 has no z coordinate\n"},
         {lacking, NOperate::CalcCorrelDiff, "! file 0: scan 1 lacks z values\n"},

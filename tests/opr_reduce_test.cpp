@@ -56,13 +56,18 @@ TEST_F(Reduce, RunningVariableAndBreaksAtTheNextToLastZ)
         std::vector<std::vector<double>> zout, xout;
     };
     const std::vector<Case> cases = {
-        {"two runs of T", {"T", "p"}, {{10, 1}, {10, 2}, {20, 1}, {20, 2}},
-         {{10}, {20}}, {{1, 2}, {1, 2}}},
-        {"equal values apart stay apart", {"T", "p"}, {{10, 1}, {20, 2}, {10, 3}},
-         {{10}, {20}, {10}}, {{1}, {2}, {3}}},
+        {"two runs of T", {"T", "p"}, {{10, 1}, {10, 2}, {20, 1}, {20, 2}}, {{10}, {20}}, {{1, 2}, {1, 2}}},
+        {"equal values apart stay apart",
+         {"T", "p"},
+         {{10, 1}, {20, 2}, {10, 3}},
+         {{10}, {20}, {10}},
+         {{1}, {2}, {3}}},
         {"one z coordinate: one scan", {"p"}, {{5}, {6}, {7}}, {{}}, {{5, 6, 7}}},
-        {"three z: the next-to-last decides", {"a", "T", "p"}, {{1, 10, 1}, {2, 10, 2}, {3, 20, 3}},
-         {{1, 10}, {3, 20}}, {{1, 2}, {3}}},
+        {"three z: the next-to-last decides",
+         {"a", "T", "p"},
+         {{1, 10, 1}, {2, 10, 2}, {3, 20, 3}},
+         {{1, 10}, {3, 20}},
+         {{1, 2}, {3}}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -188,11 +193,8 @@ TEST_F(Reduce, OverwriteAppendsToTheSelection)
 TEST_F(Reduce, OixyTakesTwoColumnsAsThePoint)
 {
     files({with_z({"T", "p"}, {{10, 1}, {10, 2}, {20, 1}})});
-    const std::string out =
-        typed("2 0\nQ (a)\nR (b)\n", [] { NOperate::IntXY(); });
-    EXPECT_NE(out.find("x from column [0] ? x coordinate [] ? y coordinate [] ? "),
-              std::string::npos)
-        << out;
+    const std::string out = typed("2 0\nQ (a)\nR (b)\n", [] { NOperate::IntXY(); });
+    EXPECT_NE(out.find("x from column [0] ? x coordinate [] ? y coordinate [] ? "), std::string::npos) << out;
     ASSERT_EQ(count(), 2u);
     const COld& r = *D(1);
     EXPECT_EQ(r.lDoc.back(), "oixy: x from y[2], y from y[0]");
@@ -252,7 +254,7 @@ TEST(IntOldEval, Properties)
         int iarg2 = 0;
         double arg2 = 0;
     };
-    const double s3 = std::sqrt(0.6875);  // stddev of 1 3 2 3
+    const double s3 = std::sqrt(0.6875); // stddev of 1 3 2 3
     const std::vector<Case> cases = {
         {2, &up, 2, 2},
         {2, &up, 0, 99},
@@ -261,31 +263,31 @@ TEST(IntOldEval, Properties)
         {3, &empty, 0},
         {4, &up, s3},
         {4, &empty, 0},
-        {5, &up, 1},   // the first of the equal largest
+        {5, &up, 1}, // the first of the equal largest
         {6, &up, 3},
         {7, &up, 0},
         {8, &up, 1},
         {9, &up, 9},
         {10, &up, 2 + 2.5 + 2.5},
-        {10, &back, 0},  // x not strictly increasing
+        {10, &back, 0}, // x not strictly increasing
         {10, &empty, 0},
         {11, &flat, 4, 0, 0.5},
         {11, &flat, 2, 0, 0.25},
-        {11, &flat, 8, 0, 1.5},  // never reached: the last x
+        {11, &flat, 8, 0, 1.5}, // never reached: the last x
         {11, &back, 0, 0, 0.5},
-        {11, &ramp, std::sqrt(2.0), 0, 0.5},  // y = 2x: x^2 = 4 * 0.5
+        {11, &ramp, std::sqrt(2.0), 0, 0.5}, // y = 2x: x^2 = 4 * 0.5
         {13, &up, 3},
         {13, &neg, 1},
         {13, &empty, 0},
         {15, &up, (3 + 4 + 9) / 9.0},
-        {15, &neg, 0},  // no positive weight
+        {15, &neg, 0}, // no positive weight
         {16, &ramp, std::sqrt((2 * std::pow(1 - 5 / 3.0, 2) + 4 * std::pow(2 - 5 / 3.0, 2)) / 6)},
         {17, &ramp, 1},
     };
     for (const Case& c : cases) {
         Choose(c.mod, c.iarg2, c.arg2);
-        EXPECT_NEAR(NIntOld::Eval(*c.s), c.expect, 1e-12) << "choice " << c.mod << " arg " << c.iarg2 << " "
-                                                          << c.arg2;
+        EXPECT_NEAR(NIntOld::Eval(*c.s), c.expect, 1e-12)
+            << "choice " << c.mod << " arg " << c.iarg2 << " " << c.arg2;
     }
     // Empty scans stay within their points.
     for (int mod : {5, 6, 7, 8, 11, 16}) {

@@ -48,8 +48,12 @@ class Opr : public support::OnlineFiles {
         OnlineFiles::SetUp();
         NOperate::opr_answers = kept;
         const CCoord E("E", "meV"), I("I", "cts");
-        add_loaded(support::MakeData({.name = "a", .x = E, .y = I, .ys = {{1, 2, 3, 4}, {5, 6, 7, 8}},
-                                      .z = {CCoord("T", "K")}, .zs = {{10}, {20}}}));
+        add_loaded(support::MakeData({.name = "a",
+                                      .x = E,
+                                      .y = I,
+                                      .ys = {{1, 2, 3, 4}, {5, 6, 7, 8}},
+                                      .z = {CCoord("T", "K")},
+                                      .zs = {{10}, {20}}}));
         add_loaded(support::MakeData({.name = "b", .x = E, .y = I, .ys = {{2, 4, 6}}}));
         add(support::MakeCurve({.name = "c",
                                 .expr = "p0*x",
@@ -98,8 +102,7 @@ TEST_F(Opr, PointwiseInCopyModeAddsChangedCopiesAsTheNewSelection)
         {"x", "x+j", "x := x+j", {0, 1, 2, 3}, {1, 2, 3, 4}, {5, 6, 7, 8}, {10, 20}},
         {"z0", "z0+j", "z0 := z0+j", {0, 1, 2, 3}, {1, 2, 3, 4}, {5, 6, 7, 8}, {10, 21}},
         // other scans and points of the input: the old values
-        {"y", "y[k,0,i]*10", "y := y[k,0,i]*10", {0, 1, 2, 3}, {10, 20, 30, 40}, {10, 20, 30, 40},
-         {10, 20}},
+        {"y", "y[k,0,i]*10", "y := y[k,0,i]*10", {0, 1, 2, 3}, {10, 20, 30, 40}, {10, 20, 30, 40}, {10, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lhs + std::string(" ") + c.expr);
@@ -169,7 +172,7 @@ TEST_F(Opr, PointwiseRefusalsChangeNothing)
     struct Case {
         const char* lhs;
         const char* input;
-        bool asked; // "Function ? " shown
+        bool asked;      // "Function ? " shown
         const char* out; // printed after the prompt
     };
     const Case cases[] = {
@@ -372,8 +375,7 @@ TEST_F(Opr, SelectDropsEmptyScansAndFiles)
 {
     // md j==0: scan 0 of file 0 goes; file 1 (one scan) has nothing left.
     std::string out = typed("j==0\n", [] { NOperate::Select(true); });
-    EXPECT_NE(out.find(".. operate on file 0\n.. operate on file 1\nno data point left\n"),
-              std::string::npos)
+    EXPECT_NE(out.find(".. operate on file 0\n.. operate on file 1\nno data point left\n"), std::string::npos)
         << out;
     ASSERT_EQ(NOlm::MOM.size(), 4u);
     ASSERT_EQ(D(3)->nScan(), 1u);
@@ -432,15 +434,14 @@ TEST_F(Opr, SelectRemembersOneExpressionForBoth)
     // the explicitly empty answer ends silently and is remembered too
     out = typed("x<9\n", [] { NOperate::Select(true); });
     EXPECT_EQ(out.rfind("Delete [] ? ", 0), 0u) << out;
-    EXPECT_EQ(NOlm::MOM.size(), n);  // x<9 holds everywhere: nothing left
+    EXPECT_EQ(NOlm::MOM.size(), n); // x<9 holds everywhere: nothing left
 }
 
 TEST_F(Opr, SelectFailureAddsNothingForThatFile)
 {
     const std::string expr = "y[k,j,i+1]>0";
     const std::string out = typed(expr + "\n", [&] { NOperate::Select(true); });
-    EXPECT_NE(out.find(".. operate on file 0\n" + messages_of(expr, 0, 0, 3)), std::string::npos)
-        << out;
+    EXPECT_NE(out.find(".. operate on file 0\n" + messages_of(expr, 0, 0, 3)), std::string::npos) << out;
     EXPECT_EQ(out.find(".. operate on file 1"), std::string::npos);
     EXPECT_EQ(NOlm::MOM.size(), 3u);
     EXPECT_TRUE(sel().empty());
@@ -509,8 +510,8 @@ TEST_F(Opr, ShowFailurePrintsTheRowsBeforeItThenItsMessages)
     D(0)->VS[1] = CScan(CGrid(3, 0.0, 1.0), {5, 6, 7}, {20});
     const std::string expr = "y[k,j,i+1]>0";
     const std::string out = typed(expr + "\n", [&] { NOperate::Show("y"); });
-    EXPECT_EQ(after_prompt(out), ".. file 0:\n" + row(0, "0 1", {1, 5}) + row(1, "0 1", {2, 6}) +
-                                     messages_of(expr, 0, 1, 2));
+    EXPECT_EQ(after_prompt(out),
+              ".. file 0:\n" + row(0, "0 1", {1, 5}) + row(1, "0 1", {2, 6}) + messages_of(expr, 0, 1, 2));
 }
 
 TEST_F(Opr, ShowDrawsRandomNumbersInTheOrderOfTheListing)
@@ -559,13 +560,12 @@ TEST_F(Opr, CommandWordsReachTheirHandlers)
 {
     struct Case {
         const char* word;
-        size_t files;       // online files afterwards
-        bool marked;        // file 0 still as on disk
+        size_t files; // online files afterwards
+        bool marked;  // file 0 still as on disk
     };
     const Case cases[] = {
-        {"oy", 5, true},  {"=oy", 3, false},  {"oz0", 4, true}, {"=oz0", 3, false},
-        {"ox", 5, true},  {"oz+", 5, true},   {"=oz+", 3, false},
-        {"md", 3, true},  {"mr", 5, true},    {"=mr", 5, true},
+        {"oy", 5, true},  {"=oy", 3, false},  {"oz0", 4, true}, {"=oz0", 3, false}, {"ox", 5, true},
+        {"oz+", 5, true}, {"=oz+", 3, false}, {"md", 3, true},  {"mr", 5, true},    {"=mr", 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);

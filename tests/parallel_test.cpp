@@ -43,15 +43,15 @@ TEST(Parallel, TheCountFromTheEnvironment)
         unsigned hardware, threads;
     };
     const Case cases[] = {
-        {nullptr, 15, 15},   // not set: the machine's
+        {nullptr, 15, 15}, // not set: the machine's
         {"", 15, 15},
-        {"1", 15, 1},        // everything on the calling thread
+        {"1", 15, 1}, // everything on the calling thread
         {"4", 15, 4},
-        {"40", 15, 40},      // more than the machine has
+        {"40", 15, 40}, // more than the machine has
         {"256", 15, 256},
-        {"257", 15, M},      // huge values: the most
+        {"257", 15, M}, // huge values: the most
         {"99999999999999999999999", 15, M},
-        {"0", 15, 15},       // not a positive number: ignored
+        {"0", 15, 15}, // not a positive number: ignored
         {"-2", 15, 15},
         {"+4", 15, 15},
         {" 4", 15, 15},
@@ -59,7 +59,7 @@ TEST(Parallel, TheCountFromTheEnvironment)
         {"4x", 15, 15},
         {"four", 15, 15},
         {"0x10", 15, 15},
-        {nullptr, 0, 1},     // a machine that says nothing: one
+        {nullptr, 0, 1}, // a machine that says nothing: one
         {nullptr, 1000, M},
     };
     for (const Case& c : cases)
@@ -263,7 +263,7 @@ TEST(Parallel, CollectedTextAndPrintedText)
             NParallel::Print("%d,", 1);
             {
                 NParallel::Collect c2(&inner);
-                NParallel::Print("%s", std::string(300, 'x').c_str());  // beyond a small buffer
+                NParallel::Print("%s", std::string(300, 'x').c_str()); // beyond a small buffer
             }
             NParallel::Print("%d", 2);
         }
@@ -302,7 +302,7 @@ TEST(Parallel, LargeVectorsInPiecesAsPlainOnes)
             std::vector<double> c = {9, 8};
             NParallel::Copy(src.data(), n, &c);
             EXPECT_EQ(c, std::vector<double>(src.begin(), src.begin() + static_cast<long>(n))) << n;
-            NParallel::Copy(src.data(), n, &c);  // into room it has
+            NParallel::Copy(src.data(), n, &c); // into room it has
             EXPECT_EQ(c, std::vector<double>(src.begin(), src.begin() + static_cast<long>(n))) << n;
 
             std::vector<double> r = {1, 2, 3}, plain = r;
@@ -313,4 +313,4 @@ TEST(Parallel, LargeVectorsInPiecesAsPlainOnes)
     }
 }
 
-}  // namespace
+} // namespace

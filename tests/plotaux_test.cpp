@@ -55,8 +55,8 @@ TEST(CalcTicks, TableOfAcceptedRanges)
         {1, 0.5, 2, {1}, 9, 0.1, 10},
     };
     for (const Case& c : cases) {
-        const std::string what = (c.log ? "log " : "lin ") + std::to_string(c.vmin) + " .. " +
-                                 std::to_string(c.vmax);
+        const std::string what =
+            (c.log ? "log " : "lin ") + std::to_string(c.vmin) + " .. " + std::to_string(c.vmax);
         const Ticks t = run(c.log, c.vmin, c.vmax);
         ASSERT_EQ(0, t.rc) << what;
         EXPECT_EQ("", t.out) << what;

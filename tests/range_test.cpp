@@ -63,8 +63,10 @@ TEST(Range, Contained)
     };
     const CRange lopen(4, 0., 10.), hopen(8, 0., 10.);
     const Case cases[] = {
-        {lopen, 0, false},        {lopen, 10, true},      {lopen, 10.0001, false}, {lopen, 5, true},
-        {hopen, 0, true},         {hopen, 10, false},     {CRange(), -1e300, true}, {CRange(2), 0, false},
+        {lopen, 0, false},          {lopen, 10, true},
+        {lopen, 10.0001, false},    {lopen, 5, true},
+        {hopen, 0, true},           {hopen, 10, false},
+        {CRange(), -1e300, true},   {CRange(2), 0, false},
         {CRange(5., 3.), 4, false}, {CRange(0., 1.), nan_, false},
     };
     for (const Case& c : cases) {
@@ -169,9 +171,14 @@ TEST(Range, RoundForAxes)
         const char* rounded;
     };
     const Case cases[] = {
-        {CRange(5., 5.), "(4 6)"},        {CRange(1., 3.), "(0.9 3.1)"},    {CRange(0., 10.), "(-0.5 11)"},
-        {CRange(100., 200.), "(95 210)"}, {CRange(-3., -1.), "(-3.1 -0.9)"}, {CRange(1., 1000.), "(0 1050)"},
-        {CRange(), "(-1 1)"},             {CRange(2), "(-1 1)"},
+        {CRange(5., 5.), "(4 6)"},
+        {CRange(1., 3.), "(0.9 3.1)"},
+        {CRange(0., 10.), "(-0.5 11)"},
+        {CRange(100., 200.), "(95 210)"},
+        {CRange(-3., -1.), "(-3.1 -0.9)"},
+        {CRange(1., 1000.), "(0 1050)"},
+        {CRange(), "(-1 1)"},
+        {CRange(2), "(-1 1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.r.str());
@@ -183,7 +190,8 @@ TEST(Range, RoundForAxes)
     CRange bad(5., 3.);
     testing::internal::CaptureStdout();
     bad.Round(0, 0.05, 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING by Range::Round: illegal params: <invalid range>\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "WARNING by Range::Round: illegal params: <invalid range>\n");
     EXPECT_EQ(bad.inf, 5);
     EXPECT_EQ(bad.sup, 3);
     // Passes with no digits at all cannot enclose a range: skipping them
@@ -193,8 +201,8 @@ TEST(Range, RoundForAxes)
         const char* rounded;
     };
     const DigitsCase dcases[] = {
-        {-1, "(0.9 3.1)"}, {-0.5, "(0.9 3.1)"}, {0, "(0.9 3.1)"},   {1, "(0.9 3.1)"},
-        {-1e300, "(0.9 3.1)"}, {-INFINITY, "(1 3)"}, {nan_, "(1 3)"},    {9, "(1 3)"},
+        {-1, "(0.9 3.1)"},     {-0.5, "(0.9 3.1)"},  {0, "(0.9 3.1)"}, {1, "(0.9 3.1)"},
+        {-1e300, "(0.9 3.1)"}, {-INFINITY, "(1 3)"}, {nan_, "(1 3)"},  {9, "(1 3)"},
     };
     for (const DigitsCase& c : dcases) {
         SCOPED_TRACE(c.digits);
@@ -307,8 +315,8 @@ TEST_F(RangeAsk, ReadsTheRestOfTheLine)
     r.Ask("X range");
     const std::string out2 = testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.str(), "(3 4.5)");
-    EXPECT_NE(out2.find(std::string("expecting double, found empty input\n-> please enter ") + CRange::helptext +
-                        ".\n"),
+    EXPECT_NE(out2.find(std::string("expecting double, found empty input\n-> please enter ") +
+                        CRange::helptext + ".\n"),
               std::string::npos)
         << out2;
 

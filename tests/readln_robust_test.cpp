@@ -96,14 +96,17 @@ class RobustMacro : public testing::Test {
 TEST_F(RobustMacro, AnyTextExpandsAndReturns)
 {
     const std::vector<std::string> tokens = {
-        "\\", "\\d ", "\\d", "\\i ", "\\!", "\\l", "\\v ", "\\a ", "\\y", "\\w ", "\\zz", "\\ ", "\\\\",
-        "\\m1", "\\m2", "\\rec", "\\incm", "\\nonl", "m1 ", "m2 ", "rec ", "\\\\m1", "\\\\rec", "0", "on", "off",
-        "x", "inc1", "inc1.mac", "self", "ping", "nonl", "bin", "undef", "home", "nosuch", "~/mac/home", "/",
-        "`a b`", "`unterminated", "\n", "{", "}", "[", "(", "=", "+", "-", " ", "  ", "\t", "\\EOL", "~", "*",
-        "?", "\x01", "\xff"};
-    const std::vector<std::string> valid = {"\\d m1 \\y x\n\\m1 z",  "\\i inc1\n\\incm",   "a\\ b\\\\y \\y z",
-                                            "\\v off \\v on \\l",    "\\! c\n\\d m2 v\n", "\\a m1 rest",
-                                            "\\i home \\w 0.5 tail", "end\\"};
+        "\\",     "\\d ",   "\\d",  "\\i ",   "\\!",        "\\l",    "\\v ",    "\\a ",
+        "\\y",    "\\w ",   "\\zz", "\\ ",    "\\\\",       "\\m1",   "\\m2",    "\\rec",
+        "\\incm", "\\nonl", "m1 ",  "m2 ",    "rec ",       "\\\\m1", "\\\\rec", "0",
+        "on",     "off",    "x",    "inc1",   "inc1.mac",   "self",   "ping",    "nonl",
+        "bin",    "undef",  "home", "nosuch", "~/mac/home", "/",      "`a b`",   "`unterminated",
+        "\n",     "{",      "}",    "[",      "(",          "=",      "+",       "-",
+        " ",      "  ",     "\t",   "\\EOL",  "~",          "*",      "?",       "\x01",
+        "\xff"};
+    const std::vector<std::string> valid = {
+        "\\d m1 \\y x\n\\m1 z", "\\i inc1\n\\incm", "a\\ b\\\\y \\y z",      "\\v off \\v on \\l",
+        "\\! c\n\\d m2 v\n",    "\\a m1 rest",      "\\i home \\w 0.5 tail", "end\\"};
     Findings bad;
     Rng r(501);
     {
@@ -128,7 +131,7 @@ TEST_F(RobustMacro, SelfExpandingMacrosAndFilesStop)
         {"\\i undef\nafter", nullptr},
         {"\\i nonl\n\\qq7", "two"},
         {"\\i bin", nullptr},
-        {"\\i /", "" }, // a directory is not included
+        {"\\i /", ""}, // a directory is not included
         {"\\i /dev/null", ""},
         {"\\i /dev/zero", ""},
         {"\\i *", ""}, // several matches

@@ -31,7 +31,7 @@ void throw_end_of_input() { throw EndOfInput{}; }
 // The channel reads the typed text of each test from a string; the end of
 // that text throws EndOfInput instead of ending the program.
 class Readln : public ::testing::Test {
-protected:
+  protected:
     std::istringstream typed;
 
     void SetUp() override
@@ -67,7 +67,7 @@ protected:
 // A fresh directory tree for include files: <root>/work is the working
 // directory and <root>/home the home directory while the test runs.
 class Tree : public support::ScratchDir {
-public:
+  public:
     Tree() : ScratchDir("readln_test"), root(path())
     {
         MakeDir("work");
@@ -99,7 +99,7 @@ TEST_F(Readln, WordsAndBackquotedTexts)
 {
     struct Case {
         std::string line;
-        bool whole_line;  // readln, else readwd
+        bool whole_line; // readln, else readwd
         std::string result, pending;
     };
     const std::vector<Case> cases = {
@@ -113,7 +113,8 @@ TEST_F(Readln, WordsAndBackquotedTexts)
     };
     for (const Case& c : cases) {
         for (bool pending : {true, false}) {
-            SCOPED_TRACE(c.line + (pending ? " (pending)" : " (typed)") + (c.whole_line ? " readln" : " readwd"));
+            SCOPED_TRACE(c.line + (pending ? " (pending)" : " (typed)") +
+                         (c.whole_line ? " readln" : " readwd"));
             NRead::clear();
             if (pending)
                 NRead::halfline = c.line;
@@ -237,7 +238,7 @@ TEST_F(Readln, EscapesAndTextMacros)
         {"a\\ b", "a b"},
         {"\\y\tz", "TEST\tz"},
         {"\\y(1)+\\y-\\y=\\y", "TEST(1)+TEST-TEST=TEST"},
-        {"one \\y\n\\y", "one TEST\n\\y"},  // later lines are left alone
+        {"one \\y\n\\y", "one TEST\n\\y"}, // later lines are left alone
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -285,8 +286,8 @@ TEST_F(Readln, EchoSwitch)
         bool before, after;
     };
     const std::vector<Case> cases = {
-        {"0", true, false}, {"off", true, false}, {"1", false, true},
-        {"on", false, true}, {"2", true, true},   {"2", false, false},
+        {"0", true, false},  {"off", true, false}, {"1", false, true},
+        {"on", false, true}, {"2", true, true},    {"2", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
@@ -395,7 +396,7 @@ TEST_F(Readln, IncludeSearchOrder)
 {
     struct Case {
         std::string what;
-        std::vector<std::string> files;  // relative to the tree; each holds its own path
+        std::vector<std::string> files; // relative to the tree; each holds its own path
         std::string name;
         std::string found;
     };
@@ -405,7 +406,10 @@ TEST_F(Readln, IncludeSearchOrder)
         {"in ~/mac", {"home/mac/inc", "home/mac/inc.mac"}, "inc", "home/mac/inc"},
         {"in ~/mac with extension", {"home/mac/inc.mac"}, "inc", "home/mac/inc.mac"},
         {"with a tilde", {"home/t.mac"}, "~/t", "home/t.mac"},
-        {"two matches do not count", {"work/a1.mac", "work/a2.mac", "home/mac/alone"}, "a*", "home/mac/alone"},
+        {"two matches do not count",
+         {"work/a1.mac", "work/a2.mac", "home/mac/alone"},
+         "a*",
+         "home/mac/alone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -462,12 +466,11 @@ TEST_F(Readln, IncludeKeepsTheFileAsItIs)
 TEST_F(Readln, StartUpFileRunsItsLeadingDirectivesOnly)
 {
     Tree t;
-    t.file("home/.t2rc",
-           "\\d su_one 1\n"
-           "\\! setting up\n"
-           "\\d su_two 2 \\su_one\n"
-           "fl something\n"
-           "\\d su_three 3\n");
+    t.file("home/.t2rc", "\\d su_one 1\n"
+                         "\\! setting up\n"
+                         "\\d su_two 2 \\su_one\n"
+                         "fl something\n"
+                         "\\d su_three 3\n");
     std::string printed;
     expand("\\i ~/.t2rc", &printed);
     EXPECT_EQ(printed, "\\! setting up\n");
@@ -540,4 +543,4 @@ TEST_F(Readln, LongButFiniteExpansionsAreNotCutShort)
     EXPECT_EQ(NRead::mmap.at("many_499").text, "TEST");
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ std::vector<double> draws(int n)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(NRNG, DrawingBeforeInitSetsTheGeneratorUp)
 {
@@ -83,7 +83,7 @@ TEST(NRNG, UniformStaysInItsInterval)
         EXPECT_TRUE(u >= 0 && u < 1) << u;
         double a = NRNG::uniform(-2, 5);
         EXPECT_TRUE(a >= -2 && a < 5) << a;
-        double b = NRNG::uniform(3, 1);  // reversed bounds: (1, 3]
+        double b = NRNG::uniform(3, 1); // reversed bounds: (1, 3]
         EXPECT_TRUE(b > 1 && b <= 3) << b;
     }
     EXPECT_EQ(NRNG::uniform(4, 4), 4);

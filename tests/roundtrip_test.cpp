@@ -29,10 +29,19 @@ using support::Rng;
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const std::vector<double> kExtremes = {
-    0.0,     -0.0,     5e-324,   -5e-324,   DBL_MIN, -DBL_MIN, 1e-310,     2.5e-320, 1e308,   -1e308,
-    DBL_MAX, -DBL_MAX, kNaN,     -kNaN,     kInf,    -kInf,    1.0,        -2.5,     1.0 / 3, 0.1,
-    1e-5,    123456789012345678.0, 4294967296.0, -1e-300, 6.02214076e23};
+const std::vector<double> kExtremes = {0.0,          -0.0,
+                                       5e-324,       -5e-324,
+                                       DBL_MIN,      -DBL_MIN,
+                                       1e-310,       2.5e-320,
+                                       1e308,        -1e308,
+                                       DBL_MAX,      -DBL_MAX,
+                                       kNaN,         -kNaN,
+                                       kInf,         -kInf,
+                                       1.0,          -2.5,
+                                       1.0 / 3,      0.1,
+                                       1e-5,         123456789012345678.0,
+                                       4294967296.0, -1e-300,
+                                       6.02214076e23};
 
 // An extreme value, a random bit pattern (any double, NaN payloads
 // included) or an ordinary number.
@@ -55,9 +64,9 @@ std::string NameText(Rng& r, unsigned maxlen)
 {
     std::string s;
     for (unsigned n = r.below(maxlen + 1); n > 0; --n) {
-        unsigned c = 0x20 + r.below(0x100 - 0x20 - 1);  // 0x20 .. 0xfe
+        unsigned c = 0x20 + r.below(0x100 - 0x20 - 1); // 0x20 .. 0xfe
         if (c >= 0x7f)
-            ++c;  // skips DEL
+            ++c; // skips DEL
         s += static_cast<char>(c);
     }
     return s;
@@ -90,7 +99,8 @@ CGrid XGrid(Rng& r, Grid kind, unsigned n)
         if (kind == Grid::Free)
             x = r.chance(70) ? start + i * step * (1 + r.below(5)) : Value(r);
         else if (kind == Grid::NearlyLinear)
-            x = start + i * step + (i > 0 && i + 1 < n ? step * 1e-8 * (static_cast<double>(r.below(41)) - 20) : 0);
+            x = start + i * step +
+                (i > 0 && i + 1 < n ? step * 1e-8 * (static_cast<double>(r.below(41)) - 20) : 0);
         else
             x = start + i * step;
         g.push_back(x);
@@ -164,8 +174,8 @@ std::string Difference(const COld& w, const COld& b, const std::string& name)
             if (roundtrip::SameBits(sb.x[i], sw.x[i]))
                 continue;
             if (sb.x.kind != CGrid::_LIN || !(std::fabs(sb.x[i] - sw.x[i]) <= 1e-6 * std::fabs(step)))
-                return scan + "x value " + std::to_string(i) + " moved from " + std::to_string(sw.x[i]) + " to " +
-                       std::to_string(sb.x[i]);
+                return scan + "x value " + std::to_string(i) + " moved from " + std::to_string(sw.x[i]) +
+                       " to " + std::to_string(sb.x[i]);
         }
     }
     return "";
@@ -185,18 +195,19 @@ class RoundTrip : public testing::Test {
     // holds, else what broke, with the texts written.
     std::string RoundTripOf(const COld& f)
     {
-        support::StdoutInMemory quiet;  // the readers' rename warnings
+        support::StdoutInMemory quiet; // the readers' rename warnings
         support::ResetRegistry();
         CEle* e = NOlm::OloAdd(&f);
         int rc = 0;
         std::string out;
         const std::string y08 = roundtrip::SaveText(*e, "y08", &rc);
         if (rc != 0 || !roundtrip::Y08Accepted(y08, dir_ / "check.y08", &out))
-            return "y08 text refused (code " + std::to_string(rc) + "):\n" + y08 + "\nthe check said:\n" + out;
+            return "y08 text refused (code " + std::to_string(rc) + "):\n" + y08 + "\nthe check said:\n" +
+                   out;
         const std::string first = roundtrip::SaveText(*e, "a01", &rc);
         if (rc != 0)
             return "a01 save code " + std::to_string(rc);
-        const COld written = *NOlm::MOM[0].D();  // with the line the save added
+        const COld written = *NOlm::MOM[0].D(); // with the line the save added
         std::string why;
         const long b = roundtrip::LoadA01(first, dir_ / "first.a01", &why);
         if (b < 0)
@@ -260,8 +271,8 @@ TEST_F(RoundTrip, EdgeFiles)
     }
     {
         COld& f = add("extreme r parameter values, wider than their 20 columns");
-        for (double v : {-2.2250738585072014e-308, 4.9406564584124654e-324, -1.7976931348623157e308,
-                         kNaN, -kNaN, kInf, -kInf, 0.1, 1.0 / 3})
+        for (double v : {-2.2250738585072014e-308, 4.9406564584124654e-324, -1.7976931348623157e308, kNaN,
+                         -kNaN, kInf, -kInf, 0.1, 1.0 / 3})
             f.RPar.push_back(CParam(CCoord("p", "u"), v));
     }
     {
@@ -308,4 +319,4 @@ TEST_F(RoundTrip, EdgeFiles)
     }
 }
 
-}  // namespace
+} // namespace

@@ -77,7 +77,7 @@ class RawFiles : public support::OnlineFiles {
 // What reading a stream record by record gave.
 struct Reading {
     std::vector<int> dopp, chop;
-    std::vector<std::array<std::uint32_t, kStreamDetectors>> cnt;  // of the first records
+    std::vector<std::array<std::uint32_t, kStreamDetectors>> cnt; // of the first records
     int code = 0;
     support::Printed printed;
 };
@@ -112,11 +112,12 @@ class Stream : public RawFiles {
 // The fields of a record, byte by byte: low byte first, signed positions.
 TEST_F(Stream, FieldsAreLittleEndian)
 {
-    std::string rec = "\x02\x01" "\xfe\xff";            // Doppler 0x0102, chopper -2
-    rec += std::string("\x01\x02\x03\x04", 4);          // detector 0: 0x04030201
+    std::string rec = "\x02\x01"
+                      "\xfe\xff";              // Doppler 0x0102, chopper -2
+    rec += std::string("\x01\x02\x03\x04", 4); // detector 0: 0x04030201
     for (int d = 1; d < kStreamDetectors - 1; ++d)
         rec += std::string(4, '\0');
-    rec += std::string(4, '\xff');                      // detector 18: the largest count
+    rec += std::string(4, '\xff'); // detector 18: the largest count
     const Reading r = Read("HEADHEAD" + rec, false);
     ASSERT_EQ(r.dopp.size(), 1u);
     EXPECT_EQ(r.dopp[0], 0x0102);
@@ -217,7 +218,7 @@ TEST_F(Stream, CutShort)
         EXPECT_EQ(r.dopp.size(), c.records) << c.out;
         EXPECT_EQ(r.code, c.code) << c.out;
         EXPECT_EQ(r.printed.out, c.out);
-        if (c.records > 0 && c.records < kRecords) {  // the records made by Record(3, 4, 10)
+        if (c.records > 0 && c.records < kRecords) { // the records made by Record(3, 4, 10)
             EXPECT_EQ(r.dopp[0], 3);
             EXPECT_EQ(r.cnt[0][18], 28u);
         }
@@ -232,8 +233,9 @@ TEST_F(Stream, OpenRefusesWhatCannotBeRead)
         const char* fname;
         const char* err;
     };
-    for (const Case& c : {Case{"nosuch.strm", "No such file or directory\n"},
-                          Case{"dir.strm", "not a regular file\n"}, Case{"fifo.strm", "not a regular file\n"}}) {
+    for (const Case& c :
+         {Case{"nosuch.strm", "No such file or directory\n"}, Case{"dir.strm", "not a regular file\n"},
+          Case{"fifo.strm", "not a regular file\n"}}) {
         CRStream s;
         s.fname = c.fname;
         int rc = 0;
@@ -268,7 +270,8 @@ TEST_F(Rdc, OnlineFile)
     EXPECT_EQ(f->name, "s");
     EXPECT_EQ(f->xco, CCoord("chop", ""));
     EXPECT_EQ(f->yco, CCoord("dopp", ""));
-    EXPECT_EQ(f->lDoc, std::vector<std::string>{"All blocks from s.strm, without doppler position correction"});
+    EXPECT_EQ(f->lDoc,
+              std::vector<std::string>{"All blocks from s.strm, without doppler position correction"});
     EXPECT_TRUE(f->ZCo.empty());
     ASSERT_EQ(f->nScan(), 1u);
     const CScan& sc = f->VS[0];
@@ -348,7 +351,8 @@ TEST_F(Rdc, ListThatCannotBeMade)
             ASSERT_EQ(fifo ? mkfifo(blocked, 0600) : mkdir(blocked, 0700), 0);
             support::Typed input("s 0 y n\nnext\n");
             const std::string out = support::Capture(NR_Stream::Stream2DoppChop).out;
-            EXPECT_NE(out.find(std::string("! cannot open file ") + blocked + "\n"), std::string::npos) << out;
+            EXPECT_NE(out.find(std::string("! cannot open file ") + blocked + "\n"), std::string::npos)
+                << out;
             EXPECT_EQ(out.find("s       0"), std::string::npos) << "nothing read: " << out;
             EXPECT_EQ(input.unread(), "next\n");
             EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{blocked, "s.strm"}));
@@ -424,8 +428,8 @@ TEST_F(Analyse, ListsTheJumps)
         support::Spit("l" + ext, c.list);
         NR_Stream::ResetAnswers();
         const std::string out = typed("l\n" + std::to_string(c.maxtim) + "\n", c.cmd);
-        const std::string prompts = "analyse data from file (" + ext +
-                                    ") maximum number of points to read (0: read all) [0] ? ";
+        const std::string prompts =
+            "analyse data from file (" + ext + ") maximum number of points to read (0: read all) [0] ? ";
         EXPECT_EQ(out, prompts + c.printed) << c.list;
     }
 }
@@ -498,7 +502,7 @@ TEST_F(Histo, CutShort)
 {
     struct Case {
         std::size_t bytes;
-        std::vector<unsigned> points;  // of detectors 0, 1, ... (0 for the rest)
+        std::vector<unsigned> points; // of detectors 0, 1, ... (0 for the rest)
     };
     const std::vector<Case> cases = {
         {1800000, {50000, 50000, 50000, 50000, 50000, 50000, 50000, 50000, 50000}},
@@ -526,9 +530,10 @@ TEST_F(Histo, CutShort)
 TEST_F(Histo, Refusals)
 {
     dir_.Write("big", Bytes(NR_Temp::kHistoBytes) + "x");
-    EXPECT_EQ(Run("big"), "Read data from histogram file !! histogram file big is longer than 3800000 bytes\n");
+    EXPECT_EQ(Run("big"),
+              "Read data from histogram file !! histogram file big is longer than 3800000 bytes\n");
     EXPECT_EQ(Run("nosuch"), "Read data from histogram file ! cannot open file nosuch\n");
     EXPECT_TRUE(NOlm::MOM.empty());
 }
 
-}  // namespace
+} // namespace

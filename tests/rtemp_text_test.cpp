@@ -38,7 +38,10 @@ std::string Line(double x, const std::function<double(int)>& count, double t, co
 }
 
 // Counts a + b d.
-std::function<double(int)> Counts(double a, double b = 1) { return [a, b](int d) { return a + b * d; }; }
+std::function<double(int)> Counts(double a, double b = 1)
+{
+    return [a, b](int d) { return a + b * d; };
+}
 
 // The rate of counts c in t ticks.
 double Rate(double c, double t) { return c / t / kTick; }
@@ -117,7 +120,8 @@ TEST_F(Dumps, Acq0WaysApart)
         EXPECT_EQ(f->VS[2 * d].z, (std::vector<double>{double(d), 0}));
         EXPECT_EQ(f->VS[2 * d + 1].z, (std::vector<double>{double(d), 1}));
         EXPECT_EQ(Points(f->VS[2 * d]), (std::vector<Pt>{{10, Rate(1 + d, 100)}, {20, Rate(d, 50)}}));
-        EXPECT_EQ(Points(f->VS[2 * d + 1]), (std::vector<Pt>{{10, Rate(2 + 2 * d, 300)}, {20, Rate(3, 150)}}));
+        EXPECT_EQ(Points(f->VS[2 * d + 1]),
+                  (std::vector<Pt>{{10, Rate(2 + 2 * d, 300)}, {20, Rate(3, 150)}}));
     }
     EXPECT_DOUBLE_EQ(Param(f, "eff. acquisition time"), 600 * kTick);
 }
@@ -130,20 +134,22 @@ TEST_F(Dumps, Acq0SkippedAndUnpairedLines)
     struct Case {
         const char* what;
         std::string dump;
-        std::vector<Pt> summed;          // detector 0, ways summed
-        std::vector<Pt> way0, way1;      // detector 0, ways apart
-        double summed_time, apart_time;  // in ticks
+        std::vector<Pt> summed;         // detector 0, ways summed
+        std::vector<Pt> way0, way1;     // detector 0, ways apart
+        double summed_time, apart_time; // in ticks
     };
     const std::vector<Case> cases = {
         {"a skipped way-0 line",
-         Line(1, Counts(5), 0.5) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100) + Line(2, Counts(3), 100),
+         Line(1, Counts(5), 0.5) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100) +
+             Line(2, Counts(3), 100),
          {{1, Rate(7, 100)}, {2, Rate(4, 200)}},
          {{2, Rate(1, 100)}},
          {{1, Rate(7, 100)}, {2, Rate(3, 100)}},
          300,
          300},
         {"a way-0 line whose time is no number",
-         Line(1, Counts(5), NAN) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100) + Line(2, Counts(3), 100),
+         Line(1, Counts(5), NAN) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100) +
+             Line(2, Counts(3), 100),
          {{1, Rate(7, 100)}, {2, Rate(4, 200)}},
          {{2, Rate(1, 100)}},
          {{1, Rate(7, 100)}, {2, Rate(3, 100)}},
@@ -156,9 +162,15 @@ TEST_F(Dumps, Acq0SkippedAndUnpairedLines)
          {{2, Rate(3, 100)}},
          300,
          300},
-        {"a pair whose time is below a tick", Line(1, Counts(5), 100) + Line(1, Counts(7), -99.5), {},
-         {{1, Rate(5, 100)}}, {}, 0, 100},
-        {"an unpaired last line", Line(1, Counts(5), 100) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100),
+        {"a pair whose time is below a tick",
+         Line(1, Counts(5), 100) + Line(1, Counts(7), -99.5),
+         {},
+         {{1, Rate(5, 100)}},
+         {},
+         0,
+         100},
+        {"an unpaired last line",
+         Line(1, Counts(5), 100) + Line(1, Counts(7), 100) + Line(2, Counts(1), 100),
          {{1, Rate(12, 200)}},
          {{1, Rate(5, 100)}, {2, Rate(1, 100)}},
          {{1, Rate(7, 100)}},
@@ -187,17 +199,21 @@ TEST_F(Dumps, LineFormat)
     struct Case {
         const char* what;
         std::string dump;
-        std::vector<Pt> way0;  // detector 1, ways apart
+        std::vector<Pt> way0; // detector 1, ways apart
     };
     std::string unterminated = Line(4, Counts(1), 50);
     unterminated.pop_back();
     const std::vector<Case> cases = {
         {"a digit as marker", Line(3, Counts(2), 100, "7"), {{3, Rate(3, 100)}}},
-        {"commas and tabs", "#3,2\t3 ,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,100\n", {{3, Rate(3, 100)}}},
+        {"commas and tabs",
+         "#3,2\t3 ,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,100\n",
+         {{3, Rate(3, 100)}}},
         {"words dropped", "#abc" + Line(3, Counts(2), 100, "") + "\n", {{3, Rate(3, 100)}}},
-        {"no final line end", Line(3, Counts(2), 100) + Line(3, Counts(2), 100) + unterminated,
+        {"no final line end",
+         Line(3, Counts(2), 100) + Line(3, Counts(2), 100) + unterminated,
          {{3, Rate(3, 100)}, {4, Rate(2, 50)}}},
-        {"an empty line ends it", Line(3, Counts(2), 100) + Line(3, Counts(2), 100) + "\n" + Line(4, Counts(1), 50),
+        {"an empty line ends it",
+         Line(3, Counts(2), 100) + Line(3, Counts(2), 100) + "\n" + Line(4, Counts(1), 50),
          {{3, Rate(3, 100)}}},
         {"an empty dump", "", {}},
         {"an empty first line", "\n" + Line(3, Counts(2), 100), {}},
@@ -232,13 +248,14 @@ TEST_F(Dumps, LineBeyondTheBoundEndsTheDump)
 TEST_F(Dumps, Acq0Difference)
 {
     support::Spit("late", Line(10, Counts(10), 300) + Line(10, Counts(20), 300) + Line(20, Counts(5), 200) +
-                               Line(20, Counts(6), 200));
+                              Line(20, Counts(6), 200));
     support::Spit("early", Line(10, Counts(4), 100) + Line(10, Counts(5), 100) + Line(20, Counts(1), 50) +
-                                Line(20, Counts(2), 50) + "# more\n");
+                               Line(20, Counts(2), 50) + "# more\n");
     typed("late\nearly\n", [] { NR_Temp::ReadAcq0(true, false); });
     ASSERT_EQ(count(), 1u);
     const COld* f = D(0);
-    EXPECT_EQ(f->lDoc, (std::vector<std::string>{"acquire data from late", ".. subtracted data up to early"}));
+    EXPECT_EQ(f->lDoc,
+              (std::vector<std::string>{"acquire data from late", ".. subtracted data up to early"}));
     for (int d : {0, 18})
         EXPECT_EQ(Points(f->VS[d]), (std::vector<Pt>{{10, Rate(21, 400)}, {20, Rate(8, 300)}})) << d;
     EXPECT_DOUBLE_EQ(Param(f, "eff. acquisition time"), 700 * kTick);
@@ -251,7 +268,7 @@ TEST_F(Dumps, Cho0)
 {
     // The second line has no time: no point, but the next line is range 0.
     support::Spit("c.cho", Line(0, Counts(4), 100) + Line(0, Counts(9), 0) + Line(1, Counts(2), 50) +
-                                Line(1, Counts(1), 25));
+                               Line(1, Counts(1), 25));
     typed("c.cho\n", [] { NR_Temp::ReadCho0(false); });
     ASSERT_EQ(count(), 1u);
     const COld* f = D(0);
@@ -267,11 +284,12 @@ TEST_F(Dumps, Cho0)
     EXPECT_DOUBLE_EQ(Param(f, "eff. acquisition time"), 175 * kTick);
 
     support::Spit("early", Line(0, Counts(1), 50) + Line(0, Counts(9), 0) + Line(1, Counts(1), 10) +
-                                Line(1, Counts(1), 25));
+                               Line(1, Counts(1), 25));
     typed("c.cho\nearly\n", [] { NR_Temp::ReadCho0(true); });
     ASSERT_EQ(count(), 2u);
     f = D(1);
-    EXPECT_EQ(f->lDoc, (std::vector<std::string>{"chopper histogram from c.cho", ".. subtracted data up to early"}));
+    EXPECT_EQ(f->lDoc,
+              (std::vector<std::string>{"chopper histogram from c.cho", ".. subtracted data up to early"}));
     EXPECT_EQ(Points(f->VS[4]), (std::vector<Pt>{{0.5, Rate(3, 50)}, {1.5, Rate(1, 40)}}));
     EXPECT_TRUE(f->VS[5].y.empty());
     EXPECT_DOUBLE_EQ(Param(f, "eff. acquisition time"), 90 * kTick);
@@ -349,7 +367,7 @@ TEST_F(Dumps, PreX0Parts)
     struct Case {
         const char* what;
         std::string dump;
-        unsigned energy_points, chopper_points;  // in scans 0 and 1 of each
+        unsigned energy_points, chopper_points; // in scans 0 and 1 of each
     };
     const std::vector<Case> cases = {
         {"an empty line ends the energy part", PreXml("\n"), 2, 2},
@@ -358,7 +376,8 @@ TEST_F(Dumps, PreX0Parts)
         {"no chopper part", PreXml().substr(0, PreXml().find("cho")), 2, 0},
         // Group position 0 skipped: position 1 stands alone; position 2
         // without position 3 makes no point.
-        {"skipped and unpaired lines", Line(1, Counts(1), 0) + Line(1, Counts(1), 10) + Line(1, Counts(1), 10), 1, 0},
+        {"skipped and unpaired lines",
+         Line(1, Counts(1), 0) + Line(1, Counts(1), 10) + Line(1, Counts(1), 10), 1, 0},
     };
     for (const Case& c : cases) {
         support::Spit("p", c.dump);
@@ -396,7 +415,7 @@ TEST_F(Dumps, PreX01)
         const std::vector<std::string> all = {"v1way0", "v1way1", "v1open_way0", "v1open_way1",
                                               "v1",     "v1open", "v1chop"};
         ASSERT_EQ(names, apart ? all : both);
-        const unsigned first = apart ? 5 : 1;  // the file of both ways, state 0
+        const unsigned first = apart ? 5 : 1; // the file of both ways, state 0
         const COld* s0 = D(first);
         EXPECT_EQ(s0->lDoc, (std::vector<std::string>{"acquire data from d/v1.x", "average over both ways"}));
         EXPECT_EQ(s0->ZCo, std::vector<CCoord>{CCoord("det", "")});
@@ -427,4 +446,4 @@ TEST_F(Dumps, PreX01)
     }
 }
 
-}  // namespace
+} // namespace

@@ -56,7 +56,8 @@ COld grid_file(const std::string& nam, unsigned nscan, unsigned npts, bool z)
 // the writers do not look at the tree).
 COlc curve_file(const std::string& nam, unsigned nsets)
 {
-    COlc c = support::MakeCurve({.name = nam, .npar = 2, .sets = nsets, .pf = [](unsigned, unsigned p) { return p + 1.0; }});
+    COlc c = support::MakeCurve(
+        {.name = nam, .npar = 2, .sets = nsets, .pf = [](unsigned, unsigned p) { return p + 1.0; }});
     c.expr = "p0+p1*t";
     return c;
 }
@@ -155,8 +156,7 @@ class YReader {
     explicit YReader(const std::string& text)
     {
         yaml_parser_initialize(&p_);
-        yaml_parser_set_input_string(&p_, reinterpret_cast<const unsigned char*>(text.data()),
-                                     text.size());
+        yaml_parser_set_input_string(&p_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
     ~YReader() { yaml_parser_delete(&p_); }
 
@@ -232,11 +232,10 @@ TEST(FormatG, IsPrintfsFormWhereItsDigitsSuffice)
         double v;
         int width, prec;
     } cases[] = {
-        {0, 20, 15},      {1, 20, 15},        {-2.5, 20, 15},      {300, 18, 10},
-        {1e-5, 20, 15},   {123456789, 20, 15}, {1e15, 20, 15},      {1e16, 20, 15},
-        {-7.25e300, 20, 15}, {0.1, 20, 15},   {0.3, 18, 10},       {INFINITY, 20, 15},
-        {-INFINITY, 18, 10}, {NAN, 20, 15},   {1.0 / 3, 0, 6},     {M_PI, 0, 6},
-        {-0.0, 20, 15},   {1e-300, 20, 15},
+        {0, 20, 15},         {1, 20, 15},        {-2.5, 20, 15},      {300, 18, 10},       {1e-5, 20, 15},
+        {123456789, 20, 15}, {1e15, 20, 15},     {1e16, 20, 15},      {-7.25e300, 20, 15}, {0.1, 20, 15},
+        {0.3, 18, 10},       {INFINITY, 20, 15}, {-INFINITY, 18, 10}, {NAN, 20, 15},       {1.0 / 3, 0, 6},
+        {M_PI, 0, 6},        {-0.0, 20, 15},     {1e-300, 20, 15},
     };
     for (const Case& c : cases) {
         char want[64], got[64];
@@ -255,9 +254,18 @@ TEST(FormatG, IsPrintfsFormWhereItsDigitsSuffice)
 
 TEST(FormatG, ExactTextReadsBackAsTheSameDouble)
 {
-    std::vector<double> vals = {0.1 + 0.2, 1.0 / 3, M_PI, 1e23, DBL_MIN, DBL_MAX, -DBL_MAX,
-                                4.9e-324, -2.2250738585072009e-308, 123456789012345678.0,
-                                0.000012345678901234567, 1 - DBL_EPSILON};
+    std::vector<double> vals = {0.1 + 0.2,
+                                1.0 / 3,
+                                M_PI,
+                                1e23,
+                                DBL_MIN,
+                                DBL_MAX,
+                                -DBL_MAX,
+                                4.9e-324,
+                                -2.2250738585072009e-308,
+                                123456789012345678.0,
+                                0.000012345678901234567,
+                                1 - DBL_EPSILON};
     // Fixed and scientific forms from 1e-6 to 1e17.
     for (int i = 1; i < 3000; ++i)
         vals.push_back(i / 7.0 * std::pow(10.0, i % 24 - 6));
@@ -303,18 +311,20 @@ TEST(A01Writer, ExampleFileByteForByte)
                     "typ D\n"
                     "fil a1\n"
                     "doc made by hand\n"
-                    "doc saved as a1 on " + st + "\n"
-                    "x   t\ts\n"
-                    "y   cts\t\n"
-                    "z0  T\tK\n"
-                    "#j  1\n"
-                    "scn 0\n"
-                    "Z   1\n"
-                    "               300\n"
-                    "XY  2\n"
-                    "                   0                    1\n"
-                    "                   1                    2\n"
-                    "eof\n");
+                    "doc saved as a1 on " +
+                        st +
+                        "\n"
+                        "x   t\ts\n"
+                        "y   cts\t\n"
+                        "z0  T\tK\n"
+                        "#j  1\n"
+                        "scn 0\n"
+                        "Z   1\n"
+                        "               300\n"
+                        "XY  2\n"
+                        "                   0                    1\n"
+                        "                   1                    2\n"
+                        "eof\n");
     EXPECT_TRUE(e.P()->as_on_disk);
     EXPECT_EQ(err, 0);
     // The line stays in memory; a second save adds another.
@@ -345,8 +355,7 @@ TEST(A01Writer, ZLabelsAndParameterLines)
     const std::string text = save_text(&e, "a01", &rc);
     ASSERT_EQ(rc, 0);
     for (const char* line : {"\nz0  z0\tu\n", "\nz9  z9\tu\n", "\nz10 z10\tu\n", "\nz100 z100\tu\n",
-                             "\nrpa                  300 T\tK\n",
-                             "\nrpa -1.2345678901234568e-300 tiny\t\n",
+                             "\nrpa                  300 T\tK\n", "\nrpa -1.2345678901234568e-300 tiny\t\n",
                              "\nrpa   0.3333333333333333 third\t\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
@@ -446,10 +455,32 @@ TEST(A01Writer, FileLoadsBackAsItWas)
 // where typed and where read).
 TEST(A01Writer, TextsReadBackAsHeld)
 {
-    const std::vector<std::string> texts = {
-        "", " lead", "trail ", "  ", "(", ")", "f(x)", "a (b)", "a: b", "# c", "-x", "[1]", "'q'",
-        "\"dq\"", "back\\slash", "\xc2\xb5s", "\xb0" "C", "eof", "doc x", "rpa 1", "z0  a", "1.5",
-        "nan", "   300", std::string(300, 'n')};
+    const std::vector<std::string> texts = {"",
+                                            " lead",
+                                            "trail ",
+                                            "  ",
+                                            "(",
+                                            ")",
+                                            "f(x)",
+                                            "a (b)",
+                                            "a: b",
+                                            "# c",
+                                            "-x",
+                                            "[1]",
+                                            "'q'",
+                                            "\"dq\"",
+                                            "back\\slash",
+                                            "\xc2\xb5s",
+                                            "\xb0"
+                                            "C",
+                                            "eof",
+                                            "doc x",
+                                            "rpa 1",
+                                            "z0  a",
+                                            "1.5",
+                                            "nan",
+                                            "   300",
+                                            std::string(300, 'n')};
     const std::vector<std::string> docs = {"ctl\x01", "cr\rlf", "del\x7f", "tab\tinside", "\tlead"};
     const support::ScratchDir dir("save_texts");
     const std::string path = dir / "t.a01";
@@ -526,22 +557,24 @@ TEST(Y08Writer, ExampleFileByteForByte)
                     "  type:    data\n"
                     "  history:\n"
                     "    saved_as:  a1\n"
-                    "    saved_at:  " + st + "\n"
-                    "Doc: |2\n"
-                    "  made by hand\n"
-                    "Coord:\n"
-                    "  x:\n    name: t\n    unit: s\n"
-                    "  y:\n    name: cts\n    unit: \n"
-                    "  z0:\n    name: T\n    unit: K\n"
-                    "Param:\n"
-                    "  -\n    name:  B\n    unit:  T\n    value:                  1.5\n"
-                    "# NofScans: 1\n"
-                    "Scans:\n"
-                    "  - # scan 0\n"
-                    "    z0:                300\n"
-                    "    xy: |2 # 2 entries\n"
-                    "                         0                    1\n"
-                    "                         1                    2\n");
+                    "    saved_at:  " +
+                        st +
+                        "\n"
+                        "Doc: |2\n"
+                        "  made by hand\n"
+                        "Coord:\n"
+                        "  x:\n    name: t\n    unit: s\n"
+                        "  y:\n    name: cts\n    unit: \n"
+                        "  z0:\n    name: T\n    unit: K\n"
+                        "Param:\n"
+                        "  -\n    name:  B\n    unit:  T\n    value:                  1.5\n"
+                        "# NofScans: 1\n"
+                        "Scans:\n"
+                        "  - # scan 0\n"
+                        "    z0:                300\n"
+                        "    xy: |2 # 2 entries\n"
+                        "                         0                    1\n"
+                        "                         1                    2\n");
     EXPECT_TRUE(e.P()->as_on_disk);
     EXPECT_EQ(e.P()->lDoc.size(), 1u); // y08 adds no doc line
 }
@@ -550,11 +583,14 @@ TEST(Y08Writer, YamlReadsTheTextsAsHeld)
 {
     // Texts that YAML would take for something else unless quoted, and
     // texts that it takes as they are.
-    const std::vector<std::string> texts = {
-        "", "-x", "- x", "?", ":", "a: b", "a:b", "a:", "a #b", "a#b", "# c", " lead", "trail ",
-        "\ttab", "in\tside", "[1]", "{a}", "'q'", "\"dq\"", "*ref", "&anc", "!tag", "|", ">",
-        "%p", "@at", "`bq", "back\\slash", "\xc2\xb5s", "ctl\x01", "cr\rlf", "del\x7f",
-        "null", "1.5", "a, b", "ok text"};
+    const std::vector<std::string> texts = {"",       "-x",      "- x",         "?",         ":",
+                                            "a: b",   "a:b",     "a:",          "a #b",      "a#b",
+                                            "# c",    " lead",   "trail ",      "\ttab",     "in\tside",
+                                            "[1]",    "{a}",     "'q'",         "\"dq\"",    "*ref",
+                                            "&anc",   "!tag",    "|",           ">",         "%p",
+                                            "@at",    "`bq",     "back\\slash", "\xc2\xb5s", "ctl\x01",
+                                            "cr\rlf", "del\x7f", "null",        "1.5",       "a, b",
+                                            "ok text"};
     for (const std::string& t : texts) {
         COld d = example_file();
         d.name = t;
@@ -575,9 +611,17 @@ TEST(Y08Writer, YamlReadsTheTextsAsHeld)
     // Plain texts stay unquoted; the others are quoted.
     struct Form {
         std::string text, written;
-    } forms[] = {{"cts", "cts"},           {"a:b", "a:b"},          {"\xc2\xb5s", "\xc2\xb5s"},
-                 {"", ""},                 {"a: b", "\"a: b\""},     {" x", "\" x\""},
-                 {"ctl\x01", "\"ctl\\x01\""}, {"\xb0" "C", "\"\\xB0C\""}, {"-x", "\"-x\""}};
+    } forms[] = {{"cts", "cts"},
+                 {"a:b", "a:b"},
+                 {"\xc2\xb5s", "\xc2\xb5s"},
+                 {"", ""},
+                 {"a: b", "\"a: b\""},
+                 {" x", "\" x\""},
+                 {"ctl\x01", "\"ctl\\x01\""},
+                 {"\xb0"
+                  "C",
+                  "\"\\xB0C\""},
+                 {"-x", "\"-x\""}};
     for (const Form& f : forms) {
         COld d = example_file();
         d.xco = CCoord(f.text, "s");
@@ -588,12 +632,15 @@ TEST(Y08Writer, YamlReadsTheTextsAsHeld)
     }
     // A byte that is no UTF-8 is read as Latin-1.
     COld d = example_file();
-    d.xco = CCoord("\xb0" "C", "");
+    d.xco = CCoord("\xb0"
+                   "C",
+                   "");
     CEle e = handle(d);
     int rc;
     YNode doc;
     ASSERT_TRUE(YReader(save_text(&e, "y08", &rc)).document(&doc));
-    EXPECT_EQ(doc["Coord"]["x"]["name"].val, "\xc2\xb0" "C");
+    EXPECT_EQ(doc["Coord"]["x"]["name"].val, "\xc2\xb0"
+                                             "C");
 }
 
 TEST(Y08Writer, DocLinesReadBackAsHeld)
@@ -650,7 +697,10 @@ TEST(Y08Writer, FileReadsAsYamlWithItsNumbers)
 TEST(Y08Writer, PassesTheProgramsOwnCheck)
 {
     std::vector<COld> files;
-    for (const char* t : {"", "a: b", " #x", "-", "ctl\x01", "\xb0" "C", "trail "}) {
+    for (const char* t : {"", "a: b", " #x", "-", "ctl\x01",
+                          "\xb0"
+                          "C",
+                          "trail "}) {
         COld d = example_file();
         d.name = t;
         d.xco = CCoord(t, t);
@@ -658,7 +708,7 @@ TEST(Y08Writer, PassesTheProgramsOwnCheck)
         d.RPar.emplace_back(t, t, 1);
         files.push_back(d);
     }
-    files.emplace_back();                       // nothing in it
+    files.emplace_back();                        // nothing in it
     files.push_back(grid_file("g", 3, 0, true)); // scans without points
     for (const COld& d : files) {
         CEle e = handle(d);
@@ -719,7 +769,8 @@ TEST(CurveAndFormats, WhatIsWrittenAndTheCodes)
         bool on_disk;
     } cases[] = {
         {true, 2, "y08", 1, "Param:\n#j  2\nscn 0\n", "WARNING: curve saving not yet implemented\n", false},
-        {true, 2, "a01", 1, "y   cts\t\n#j  2\nscn 0\n", "WARNING: curve saving not yet implemented\n", false},
+        {true, 2, "a01", 1, "y   cts\t\n#j  2\nscn 0\n", "WARNING: curve saving not yet implemented\n",
+         false},
         {true, 0, "y08", 0, "Param:\n#j  0\n", "", true},
         {true, 0, "a01", 0, "#j  0\neof\n", "", true},
         {true, 1, "csv", -1, "", "CEle::Save> unknown format\n", false},
@@ -738,8 +789,10 @@ TEST(CurveAndFormats, WhatIsWrittenAndTheCodes)
         if (tail.empty())
             EXPECT_EQ(text, "") << c.fmt;
         else
-            EXPECT_TRUE(text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
-                << c.fmt << "\n" << text;
+            EXPECT_TRUE(text.size() >= tail.size() &&
+                        text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+                << c.fmt << "\n"
+                << text;
         if (c.rc > 0) {
             EXPECT_EQ(err, c.rc);
         }
@@ -965,13 +1018,13 @@ TEST_F(SaveDialogue, RenamedFileThatIsNotSavedLosesItsMark)
         bool saved, marked;
         const char* name;
     } cases[] = {
-        {"a01", "a\ny\n", true, true, "a"},              // same name, saved
-        {"a01", "nodir/b\n", false, false, "nodir/b"},   // renamed, cannot be written
-        {"a01", "b\nn\n", false, false, "b"},            // renamed, overwrite declined
-        {"a01", "d\ny\n", false, false, "d"},            // renamed, a directory in the way
-        {"a01", "a\nn\n", false, true, "a"},             // same name, declined
-        {"a01", "nodir/a\n", false, false, "nodir/a"},   // a new directory is a new name
-        {"y08", "nodir/b\n", false, true, "a"},          // y08 renames nothing
+        {"a01", "a\ny\n", true, true, "a"},            // same name, saved
+        {"a01", "nodir/b\n", false, false, "nodir/b"}, // renamed, cannot be written
+        {"a01", "b\nn\n", false, false, "b"},          // renamed, overwrite declined
+        {"a01", "d\ny\n", false, false, "d"},          // renamed, a directory in the way
+        {"a01", "a\nn\n", false, true, "a"},           // same name, declined
+        {"a01", "nodir/a\n", false, false, "nodir/a"}, // a new directory is a new name
+        {"y08", "nodir/b\n", false, true, "a"},        // y08 renames nothing
         {"csv", "nodir/b\n", false, true, "a"},
     };
     for (const Case& c : cases) {

@@ -160,7 +160,9 @@ TEST(ScanTest, SortByZ)
 
 TEST(ScanTest, Info)
 {
-    EXPECT_EQ(support::Capture([] { points({{0, 1}, {1, 2}, {2, 4}}).Info(); }).out,
+    EXPECT_EQ(support::Capture([] {
+                  points({{0, 1}, {1, 2}, {2, 4}}).Info();
+              }).out,
               "This scan contains 3 entries\n"
               "    0       0.000000       1.000000\n"
               "    1       1.000000       2.000000\n"

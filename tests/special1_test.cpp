@@ -56,7 +56,7 @@ std::vector<std::string> Lines(const std::string& s)
 struct Traced {
     int rc = 0;
     std::string trace;
-    std::string out;  // standard output
+    std::string out; // standard output
 };
 
 Traced Simulate(const Special1Answers& p, COld* f)
@@ -106,7 +106,7 @@ class Simul : public support::OnlineFiles {
     void SetUp() override
     {
         OnlineFiles::SetUp();
-        NRNG::uniform();  // sets the generator up
+        NRNG::uniform(); // sets the generator up
         gsl_rng_set(NRNG::r, 1);
     }
 
@@ -114,7 +114,7 @@ class Simul : public support::OnlineFiles {
     static std::string Km(const std::string& answers) { return typed(answers, NSpecial::SimulateTaks); }
 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The fixed-point writer
@@ -122,12 +122,40 @@ class Simul : public support::OnlineFiles {
 TEST(PutFixed12_7, AgreesWithPrintfOnEdgeValues)
 {
     const double edge[] = {
-        0, -0.0, 1, -1, 1.8729990, -0.1789536, 1e-9, -1e-9, 4.9999999e-8, 5e-8, -5e-8,
-        0.00390625,       // 39062.5 units of the last place: a true tie, to even
-        0.01171875,       // 117187.5: a tie, to even upwards
-        -0.00390625, 1.00000005, 0.99999995, 0.99999996, 9.99999995, 12345.67890125,
-        99999.99999994, 99999.99999996, 99999.999999999, 1e5, 1e5 - 1e-11, 123456.7,
-        1e12, -1e15, 1e300, -1.7976931348623157e308, 4.9e-324, kNaN, -kNaN, kInf, -kInf,
+        0,
+        -0.0,
+        1,
+        -1,
+        1.8729990,
+        -0.1789536,
+        1e-9,
+        -1e-9,
+        4.9999999e-8,
+        5e-8,
+        -5e-8,
+        0.00390625, // 39062.5 units of the last place: a true tie, to even
+        0.01171875, // 117187.5: a tie, to even upwards
+        -0.00390625,
+        1.00000005,
+        0.99999995,
+        0.99999996,
+        9.99999995,
+        12345.67890125,
+        99999.99999994,
+        99999.99999996,
+        99999.999999999,
+        1e5,
+        1e5 - 1e-11,
+        123456.7,
+        1e12,
+        -1e15,
+        1e300,
+        -1.7976931348623157e308,
+        4.9e-324,
+        kNaN,
+        -kNaN,
+        kInf,
+        -kInf,
     };
     for (double v : edge)
         EXPECT_EQ(Fixed(v), Printf(v)) << "value " << v;
@@ -186,7 +214,7 @@ TEST_F(Simul, InitialGridGivesTwoScansOfTwentyPointsAndTheParameters)
     Special1Answers p = Small();
     p.vel = 250;
     p.mosa = {100, 200, 300};
-    p.dx = 0.01;  // the divergences differ from the spreads
+    p.dx = 0.01; // the divergences differ from the spreads
     p.dy = 0.02;
     COld f;
     const Traced r = Simulate(p, &f);
@@ -201,9 +229,9 @@ TEST_F(Simul, InitialGridGivesTwoScansOfTwentyPointsAndTheParameters)
     EXPECT_TRUE(f.lDoc.empty());
 
     const std::vector<std::pair<CCoord, double>> rpar = {
-        {CCoord("totMC", ""), 1},       {CCoord("mosa-x", ""), 100},   {CCoord("mosa-y", ""), 200},
-        {CCoord("mosa-z", ""), 300},    {CCoord("diverg-x", ""), 0.01}, {CCoord("diverg-y", ""), 0.02},
-        {CCoord("speed", "m/s"), 250},  {CCoord("spread-x", ""), 0.09}, {CCoord("spread-y", ""), 0.03},
+        {CCoord("totMC", ""), 1},      {CCoord("mosa-x", ""), 100},    {CCoord("mosa-y", ""), 200},
+        {CCoord("mosa-z", ""), 300},   {CCoord("diverg-x", ""), 0.01}, {CCoord("diverg-y", ""), 0.02},
+        {CCoord("speed", "m/s"), 250}, {CCoord("spread-x", ""), 0.09}, {CCoord("spread-y", ""), 0.03},
     };
     ASSERT_EQ(f.RPar.size(), rpar.size());
     for (size_t i = 0; i < rpar.size(); ++i) {
@@ -304,7 +332,7 @@ TEST_F(Simul, SameSeedSameAnswersSameCounts)
     const Traced ra = Simulate(Small(), &a);
     gsl_rng_set(NRNG::r, 5);
     const Traced rb = Simulate(Small(), &b);
-    const Traced rc = Simulate(Small(), &c);  // the stream goes on
+    const Traced rc = Simulate(Small(), &c); // the stream goes on
     EXPECT_EQ(ra.trace, rb.trace);
     EXPECT_EQ(a.VS[0].y, b.VS[0].y);
     EXPECT_EQ(a.VS[1].y, b.VS[1].y);
@@ -322,12 +350,26 @@ TEST_F(Simul, DegenerateSizes)
     const std::vector<Case> cases = {
         {"one x angle", 1, 1, 1, 2, 2, 1, {}},
         {"one y angle", 1, 1, 2, 1, 1, 2, {}},
-        {"no x angles", 2, 3, 0, 2, 0, 0, {"kv = 0.000000", "   0 scattered         0", "   1 scattered         0"}},
+        {"no x angles",
+         2,
+         3,
+         0,
+         2,
+         0,
+         0,
+         {"kv = 0.000000", "   0 scattered         0", "   1 scattered         0"}},
         {"no y angles", 1, 3, 5, -1, 0, 0, {"kv = 0.000000", "   0 scattered         0"}},
         {"both negative", 1, 1, -3000000, -3000000, 0, 0, {"kv = 0.000000", "   0 scattered         0"}},
         {"no steps", 0, 3, 5, 2, 2, 5, {"kv = 0.000000"}},
         {"negative steps", -4, 3, 5, 2, 2, 5, {"kv = 0.000000"}},
-        {"no layers", 2, 0, 5, 2, 2, 5, {"kv = 0.000000", "   0 scattered         0", "   1 scattered         0"}},
+        {"no layers",
+         2,
+         0,
+         5,
+         2,
+         2,
+         5,
+         {"kv = 0.000000", "   0 scattered         0", "   1 scattered         0"}},
     };
     for (const Case& k : cases) {
         Special1Answers p;
@@ -373,7 +415,8 @@ TEST_F(Simul, RefusesMoreBinsThanAFileHolds)
     f.name = "untouched";
     const Traced r = Simulate(p, &f);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(r.out, "! 10001 x 10000 outgoing directions are too many: a file holds at most 100000000 points\n");
+    EXPECT_EQ(r.out,
+              "! 10001 x 10000 outgoing directions are too many: a file holds at most 100000000 points\n");
     EXPECT_EQ(r.trace, "");
     EXPECT_EQ(f.name, "untouched");
 
@@ -517,15 +560,17 @@ TEST_F(Simul, OkZeroAsksAgainWithTheNewDefaultsAndTheNextCallStartsFromThem)
 {
     // The first fifteen answers on one line (their prompts do not show).
     const std::string out = Km("2 3 10 4 5 6 0 0 0 0 3 0.3 1 0.2 0\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "# Monte-Carlo steps [100] ? # Monte-Carlo steps [2] ? # mosaic layers [3] ? chopper speed [10] ? "
-                       "mosaic size in x [4] ? mosaic size in y [5] ? mosaic size in z [6] ? "
-                       "mosaic spread in x [0] ? mosaic spread in y [0] ? "
-                       "incoming divergence in x [0] ? incoming divergence in y [0] ? "
-                       "# outgoing x angles [3] ? outgoing x angle spread [0.3] ? "
-                       "# outgoing y angles [1] ? outgoing y angle spread [0.2] ? ok [1] ? kv = 0.015870\n");
+    EXPECT_EQ(
+        out.substr(0, out.find('\n') + 1),
+        "# Monte-Carlo steps [100] ? # Monte-Carlo steps [2] ? # mosaic layers [3] ? chopper speed [10] ? "
+        "mosaic size in x [4] ? mosaic size in y [5] ? mosaic size in z [6] ? "
+        "mosaic spread in x [0] ? mosaic spread in y [0] ? "
+        "incoming divergence in x [0] ? incoming divergence in y [0] ? "
+        "# outgoing x angles [3] ? outgoing x angle spread [0.3] ? "
+        "# outgoing y angles [1] ? outgoing y angle spread [0.2] ? ok [1] ? kv = 0.015870\n");
     EXPECT_EQ(Lines(out).size(), 1u + 2 * (3 * 3 + 1));
     ASSERT_EQ(NOlm::MOM.size(), 1u);
-    EXPECT_EQ(NOlm::MOM[0].D()->RPar[0].val, 6);  // totMC
+    EXPECT_EQ(NOlm::MOM[0].D()->RPar[0].val, 6); // totMC
 
     const Special1Answers& a = NSpecial::special1_answers;
     EXPECT_EQ(a.nMC, 2);
@@ -541,8 +586,9 @@ TEST_F(Simul, RefusalAddsNothingAndKeepsTheSelection)
     other.name = "other";
     add(other);
     const std::string out = Km("1 1 0 300 300 300 0 0 0 0 100000 0.2 1001 0.1 1\n");
-    EXPECT_EQ(out, "# Monte-Carlo steps [100] ? "
-                   "! 100000 x 1001 outgoing directions are too many: a file holds at most 100000000 points\n");
+    EXPECT_EQ(out,
+              "# Monte-Carlo steps [100] ? "
+              "! 100000 x 1001 outgoing directions are too many: a file holds at most 100000000 points\n");
     EXPECT_EQ(out.find("kv = "), std::string::npos);
     EXPECT_EQ(NOlm::MOM.size(), 1u);
     EXPECT_EQ(NOlm::FSel.str(), "0");

@@ -116,7 +116,8 @@ TEST_F(Special2, OtherWordsPrintTheHelpOnly)
 {
     files({file_of({scan({0, 1}, {1, 2})})});
     for (const char* cmd : {"f", "fd", "fx", "fia"}) {
-        EXPECT_EQ(of(cmd), "Functional operations:\n  ofd  derivative\n  ofi  integral\n  ofac autocorrelation\n")
+        EXPECT_EQ(of(cmd),
+                  "Functional operations:\n  ofd  derivative\n  ofi  integral\n  ofac autocorrelation\n")
             << cmd;
         EXPECT_EQ(count(), 1u);
         EXPECT_EQ(NOlm::FSel.V, std::vector<unsigned>{0});
@@ -132,9 +133,11 @@ TEST_F(Special2, AutocorrelationStopsAtTheFirstFileWithScans)
     };
     const std::vector<Case> cases = {
         {{file_of({scan({0, 1, 2}, {1, 2, 3})}), file_of({})},
-         "normalize to ac(0)=1 [n] ? -> operate on file 0\nAC ausser Betrieb\n", 0},
+         "normalize to ac(0)=1 [n] ? -> operate on file 0\nAC ausser Betrieb\n",
+         0},
         {{file_of({}), file_of({scan({0, 1}, {1, 2})}), file_of({})},
-         "normalize to ac(0)=1 [n] ? -> operate on file 0\n-> operate on file 1\nAC n<=2\n", 1},
+         "normalize to ac(0)=1 [n] ? -> operate on file 0\n-> operate on file 1\nAC n<=2\n",
+         1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -252,7 +255,7 @@ TEST_F(Special2, CosineTransformOnThreadsAsScanByScan)
     for (unsigned f = 0; f < 2; ++f) {
         const COld& in = *D(f);
         const COld& out = *D(2 + f);
-        unsigned j = 0;  // the scan of out
+        unsigned j = 0; // the scan of out
         for (const CScan& s : in.VS) {
             if (s.size() < 2)
                 continue;
@@ -273,7 +276,7 @@ TEST_F(Special2, CosineTransformRefusals)
     struct Case {
         COld f;
         const char* printed;
-        unsigned scans;  // of the transformed file; 0 when none is added
+        unsigned scans; // of the transformed file; 0 when none is added
     };
     const std::vector<Case> cases = {
         {file_of({CScan(), scan({0, 1}, {1, 2}), CScan()}), "", 1},
@@ -285,12 +288,13 @@ TEST_F(Special2, CosineTransformRefusals)
          "! cosine transform: scan 0 of file 0 has 1 point, no transform\nno data point left\n", 0},
         {file_of({scan({0, 1}, {1, 2}), scan({0, 1}, {nan, 2})}),
          "! cosine transform: file 0 holds y values that are not finite\n", 0},
-        {file_of({scan({0, 1}, {inf, 2})}), "! cosine transform: file 0 holds y values that are not finite\n", 0},
+        {file_of({scan({0, 1}, {inf, 2})}), "! cosine transform: file 0 holds y values that are not finite\n",
+         0},
     };
     for (const Case& c : cases) {
         SetUp();
         files({c.f, good});
-        NOlm::overwrite = true;  // not looked at
+        NOlm::overwrite = true; // not looked at
         EXPECT_EQ(typed("", NSpecial::FourierCosine), c.printed);
         const unsigned added = c.scans ? 2 : 1;
         ASSERT_EQ(count(), 2u + added) << c.printed;

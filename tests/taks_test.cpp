@@ -41,7 +41,7 @@ void* Allocate(std::size_t n)
     throw std::bad_alloc();
 }
 void Release(void* p) noexcept { std::free(p); }
-}  // namespace memory
+} // namespace memory
 
 void* operator new(std::size_t n) { return memory::Allocate(n); }
 void operator delete(void* p) noexcept { memory::Release(p); }
@@ -71,7 +71,8 @@ const std::string kStep = Par("daq_time_step", "0.5");
 // Arrays with the older attribute names ...
 std::string Energy(const std::string& half, const std::string& phase, const std::string& text)
 {
-    return "<array xaxis=\"energy\" halfspace=\"" + half + "\" chopper_phase=\"" + phase + "\">" + text + "</array>\n";
+    return "<array xaxis=\"energy\" halfspace=\"" + half + "\" chopper_phase=\"" + phase + "\">" + text +
+           "</array>\n";
 }
 std::string Chopper(const std::string& range, const std::string& text)
 {
@@ -82,7 +83,10 @@ std::string Histogram(const std::string& attrs, const std::string& text)
 {
     return "<array contents=\"histogram\" " + attrs + ">" + text + "</array>\n";
 }
-std::string Detectors(const std::string& text) { return "<array contents=\"detector-info\">" + text + "</array>\n"; }
+std::string Detectors(const std::string& text)
+{
+    return "<array contents=\"detector-info\">" + text + "</array>\n";
+}
 // One detector of the older files: an angle array of one angle.
 const std::string kOneAngle = "<array xaxis=\"angle\">0 0</array>\n";
 
@@ -113,7 +117,6 @@ class Zone {
 
 class Taks : public support::OnlineFiles {
   protected:
-
     // Reads xml written as a file into *f: the result, and what was printed.
     struct Read {
         int rc = 0;
@@ -150,9 +153,11 @@ TEST_F(Taks, GenerationsByTheRootAttributes)
         {k07, 0, "", 2, 0},
         {k08, 0, "", 3, 0},
         {R"(syntax="zoml 4.1" generator="dvz 4.1" format="2009-01-01")", 0, "", 4, 1},
-        {R"(syntax="zoml 4.2" generator="dvz 4.1")", -1, "Recognition of new syntax not yet implemented\n", 0, 0},
+        {R"(syntax="zoml 4.2" generator="dvz 4.1")", -1, "Recognition of new syntax not yet implemented\n", 0,
+         0},
         {R"(syntax="zoml 4.1")", -1, "Missing 'generator' information\n", 0, 0},
-        {R"(syntax="zoml 4.1" generator="dvz 5.0")", -1, "Recognition of new output not yet implemented\n", 0, 0},
+        {R"(syntax="zoml 4.1" generator="dvz 5.0")", -1, "Recognition of new output not yet implemented\n", 0,
+         0},
         {"", -1, kNoFormat, 0, 0},
         {R"(format="2009-01-01")", -1, "Old file has unexpected format\n", 0, 0},
     };
@@ -193,8 +198,8 @@ TEST_F(Taks, FilesThatCannotBeReadGiveOneAndTheReason)
     struct Case {
         std::string path, err;
     } cases[] = {
-        {dir_ / "nosuch.xml",
-         "I/O warning : failed to load external entity \"" + (dir_ / "nosuch.xml") + "\": No such file or directory\n"},
+        {dir_ / "nosuch.xml", "I/O warning : failed to load external entity \"" + (dir_ / "nosuch.xml") +
+                                  "\": No such file or directory\n"},
         {dir, "I/O warning : failed to load external entity \"" + dir + "\": not a regular file\n"},
         {fifo, "I/O warning : failed to load external entity \"" + fifo + "\": not a regular file\n"},
         {broken, broken + ":2: parser error"},
@@ -237,11 +242,12 @@ TEST_F(Taks, ATimeStepIsNeededAndTheArraysAreNotLookedAtWithoutIt)
 TEST_F(Taks, ParametersAreReadBeforeTheArraysAndALaterOneWins)
 {
     TaksRawFile f;
-    const Read r = ReadText(Doc(k07, kOneAngle + Energy("left", "refl", "1 2 3") + Par("temp.temp0", "4.5") +
-                                         Par("temp.temp0", "5.5") + Par("temp.temp1", "1e1") +
-                                         Par("final_setp", "300 K") + "<par key=\"temp.temp1\"/>\n" +
-                                         "<par value=\"7\"/>\n" + Par("unknown", "1") + Par("daq_time_step", "2e-5")),
-                            &f);
+    const Read r =
+        ReadText(Doc(k07, kOneAngle + Energy("left", "refl", "1 2 3") + Par("temp.temp0", "4.5") +
+                              Par("temp.temp0", "5.5") + Par("temp.temp1", "1e1") +
+                              Par("final_setp", "300 K") + "<par key=\"temp.temp1\"/>\n" +
+                              "<par value=\"7\"/>\n" + Par("unknown", "1") + Par("daq_time_step", "2e-5")),
+                 &f);
     ASSERT_EQ(r.rc, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(f.daq_time_step, 2e-5);
@@ -284,12 +290,12 @@ TEST_F(Taks, MeasuredUntilIsReadWholeInLocalTime)
     struct Case {
         const char* tz;
         std::string value;
-        time_t t;  // -999: not read, with the warning
+        time_t t; // -999: not read, with the warning
     } cases[] = {
         // A full weekday name makes the text longer than 24 characters.
         {"UTC", "2008-03-05 Wednesday 12:34:56", 1204720496},
         {"UTC", "2008-03-05 Wed 12:34:56  ", 1204720496},
-        {"Europe/Berlin", "2008-07-01 Tuesday 12:00:00", 1214906400},  // summer time
+        {"Europe/Berlin", "2008-07-01 Tuesday 12:00:00", 1214906400}, // summer time
         {"Europe/Berlin", "2008-01-01 Tuesday 12:00:00", 1199185200},
         {"UTC", "2008-03-05 12:34:56", -999},
         {"UTC", "2008-03-05 Wednesday 12:34:56 UTC", -999},
@@ -303,9 +309,9 @@ TEST_F(Taks, MeasuredUntilIsReadWholeInLocalTime)
         const Read r = ReadText(Doc(k41, kStep + Par("measured_until", c.value)), &f);
         ASSERT_EQ(r.rc, 0);
         EXPECT_EQ(f.measured_until, c.t);
-        EXPECT_EQ(r.out, c.t == -999
-                             ? kWarn + c.value + "] is no time of the form YYYY-MM-DD weekday HH:MM:SS, ignored\n"
-                             : "");
+        EXPECT_EQ(r.out, c.t == -999 ? kWarn + c.value +
+                                           "] is no time of the form YYYY-MM-DD weekday HH:MM:SS, ignored\n"
+                                     : "");
     }
 }
 
@@ -337,12 +343,15 @@ TEST_F(Taks, ArraysFillTheSlotsInTurn)
     // One detector, its own time: records of three numbers. The angle array
     // may come after the raw arrays.
     const std::string body =
-        kStep + Histogram("categorization=\"energy\" Doppler_halfspace=\"right\" chopper_phase=\"refl\"", "0 1 1") +
+        kStep +
+        Histogram("categorization=\"energy\" Doppler_halfspace=\"right\" chopper_phase=\"refl\"", "0 1 1") +
         Energy("left", "refl", "1 1 1") + Energy("right", "open", "2 1 1") +
-        Histogram("categorization=\"energy\" halfspace=\"left\" Doppler_halfspace=\"right\" chopper_phase=\"open\"",
-                  "3 1 1") +
+        Histogram(
+            "categorization=\"energy\" halfspace=\"left\" Doppler_halfspace=\"right\" chopper_phase=\"open\"",
+            "3 1 1") +
         Chopper("elast", "4 1 1") +
-        Histogram("categorization=\"chopper_phase\" energy_range=\"inela\"", "5 1 1\n6 1 1") + Detectors("7 0 0");
+        Histogram("categorization=\"chopper_phase\" energy_range=\"inela\"", "5 1 1\n6 1 1") +
+        Detectors("7 0 0");
     TaksRawFile f;
     const Read r = ReadText(Doc(k41, body), &f);
     ASSERT_EQ(r.rc, 0) << r.out;
@@ -373,7 +382,8 @@ TEST_F(Taks, ArrayRefusals)
         {k41, "<array xaxis=\"energy\" contents=\"histogram\"/>",
          "array has conflicting attributes: old axis and new contents\n"},
         {k07, "<array xaxis=\"energy\" halfspace=\"left\"/>", "array with erg axis missing some attribute\n"},
-        {k41, Histogram("categorization=\"energy\" " + refl, ""), "array with erg axis missing some attribute\n"},
+        {k41, Histogram("categorization=\"energy\" " + refl, ""),
+         "array with erg axis missing some attribute\n"},
         {k07, Energy("left", "open", ""), "unexpected chopper_phase in energy array\n"},
         {k07,
          Energy("left", "refl", "") + Energy("right", "refl", "") + Energy("left", "open", "") +
@@ -387,7 +397,8 @@ TEST_F(Taks, ArrayRefusals)
         {k41, "<array contents=\"histogram\" halfspace=\"left\" " + refl + "/>", "unexpected array axis\n"},
         // Texts that cannot be raw data.
         {k07, kOneAngle + Energy("left", "refl", "1 2 1.5kg 3"), "!! array text: [1.5kg] is not a number\n"},
-        {k07, kOneAngle + Energy("left", "refl", "1 2 3,,4 5 6e999"), "!! array text: [6e999] is out of range\n"},
+        {k07, kOneAngle + Energy("left", "refl", "1 2 3,,4 5 6e999"),
+         "!! array text: [6e999] is out of range\n"},
         {k41, Detectors("1 0 0 x"), "!! array text: [x] is not a number\n"},
         {k41, Detectors("0 0 0") + Energy("left", "refl", "0 -1 5"),
          "!! raw array 0, record 0: count -1 is negative\n"},
@@ -395,7 +406,8 @@ TEST_F(Taks, ArrayRefusals)
          "!! raw array 0, record 1: time -2 is negative\n"},
         {k07, kOneAngle + Energy("left", "refl", "0 1 1") + Energy("right", "refl", "0 1 inf"),
          "!! raw array 1, record 0: time inf is not finite\n"},
-        {k07, kOneAngle + Chopper("elast", "0 1 1 -inf 1 1"), "!! raw array 4, record 1: x -inf is not finite\n"},
+        {k07, kOneAngle + Chopper("elast", "0 1 1 -inf 1 1"),
+         "!! raw array 4, record 1: x -inf is not finite\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arrays);
@@ -411,13 +423,13 @@ TEST_F(Taks, ArrayRefusals)
 // still the first one in the text, wherever the pieces are cut.
 TEST_F(Taks, LongArraysAreReadWholeAndRefusedAtTheirFirstFault)
 {
-    const unsigned nrec = 300000;  // x, a count, a time
+    const unsigned nrec = 300000; // x, a count, a time
     auto text = [&](const std::vector<std::pair<unsigned, std::string>>& faults) {
         std::string t;
         std::size_t f = 0;
         for (unsigned r = 0; r < nrec; ++r) {
-            const std::string count = f < faults.size() && faults[f].first == r ? faults[f++].second
-                                                                                 : std::to_string(r % 97);
+            const std::string count =
+                f < faults.size() && faults[f].first == r ? faults[f++].second : std::to_string(r % 97);
             t += std::to_string(r) + " " + count + " 3\n";
         }
         return t;
@@ -428,7 +440,8 @@ TEST_F(Taks, LongArraysAreReadWholeAndRefusedAtTheirFirstFault)
     } cases[] = {
         {{}, ""},
         {{{299999, "-1"}}, "!! raw array 0, record 299999: count -1 is negative\n"},
-        {{{150001, "-2"}, {250000, "-1"}, {299000, "nan"}}, "!! raw array 0, record 150001: count -2 is negative\n"},
+        {{{150001, "-2"}, {250000, "-1"}, {299000, "nan"}},
+         "!! raw array 0, record 150001: count -2 is negative\n"},
         {{{200000, "1.5kg"}, {250000, "x"}}, "!! array text: [1.5kg] is not a number\n"},
         {{{290000, "1e999"}}, "!! array text: [1e999] is out of range\n"},
         // Texts that are no numbers are found before any record is checked.
@@ -460,11 +473,12 @@ TEST_F(Taks, ArrayTextsWithSeparatorsReferencesAndSections)
     // a comment or an element inside it adds nothing (and joins what stands
     // on either side of it), a character reference its character.
     TaksRawFile f;
-    const Read r = ReadText(
-        Doc(k07, kStep + kOneAngle +
-                     Energy("left", "refl", "1,2 ,\t3\n4 5, 6 <![CDATA[7 8]]><!-- 99 --> 9 1<!-- -->0 <b>77</b>11") +
-                     Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", "")),
-        &f);
+    const Read r =
+        ReadText(Doc(k07, kStep + kOneAngle +
+                              Energy("left", "refl",
+                                     "1,2 ,\t3\n4 5, 6 <![CDATA[7 8]]><!-- 99 --> 9 1<!-- -->0 <b>77</b>11") +
+                              Energy("right", "refl", "-1e3 0X1p4 &#50;") + Chopper("elast", "")),
+                 &f);
     ASSERT_EQ(r.rc, 0) << r.out;
     EXPECT_EQ(f.rawdata[0], (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(f.rawdata[1], (std::vector<double>{-1000, 16, 2}));
@@ -489,18 +503,32 @@ TEST_F(Taks, APartialLastRecordIsNamedAndLeftOver)
         std::vector<double> numbers;
         std::string err;
     } cases[] = {
-        {k07, kOneAngle + Energy("left", "refl", "1 2"), 0, {1, 2},
+        {k07,
+         kOneAngle + Energy("left", "refl", "1 2"),
+         0,
+         {1, 2},
          "! raw array 0: 2 numbers after the last whole record of 3, ignored\n"},
-        {k07, k2 + Energy("left", "refl", "0 1 1 1\n1 2 2 1\n2 3") + Energy("right", "refl", "5 1 1 1 6"), 0,
+        {k07,
+         k2 + Energy("left", "refl", "0 1 1 1\n1 2 2 1\n2 3") + Energy("right", "refl", "5 1 1 1 6"),
+         0,
          {0, 1, 1, 1, 1, 2, 2, 1, 2, 3},
          "! raw array 0: 2 numbers after the last whole record of 4, ignored\n"
          "! raw array 1: 1 numbers after the last whole record of 4, ignored\n"},
-        {k08, k2 + Energy("left", "refl", "") + Energy("right", "refl", "1 1 1 1 1 2 2"), 1, {1, 1, 1, 1, 1, 2, 2},
+        {k08,
+         k2 + Energy("left", "refl", "") + Energy("right", "refl", "1 1 1 1 1 2 2"),
+         1,
+         {1, 1, 1, 1, 1, 2, 2},
          "! raw array 1: 2 numbers after the last whole record of 5, ignored\n"},
-        {k41, Detectors("0 0 0 1 0 0") + Chopper("elast", "1 2 3 4"), 4, {1, 2, 3, 4},
+        {k41,
+         Detectors("0 0 0 1 0 0") + Chopper("elast", "1 2 3 4"),
+         4,
+         {1, 2, 3, 4},
          "! raw array 4: 4 numbers after the last whole record of 5, ignored\n"},
         // The left-over numbers are not checked: the record is not used.
-        {k41, Detectors("0 0 0") + Chopper("elast", "1 2 3 4 -1"), 4, {1, 2, 3, 4, -1},
+        {k41,
+         Detectors("0 0 0") + Chopper("elast", "1 2 3 4 -1"),
+         4,
+         {1, 2, 3, 4, -1},
          "! raw array 4: 2 numbers after the last whole record of 3, ignored\n"},
     };
     for (const Case& c : cases) {
@@ -522,13 +550,14 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
 {
     std::string laughs = "<!DOCTYPE data [<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; ++i)
-        laughs +=
-            "<!ENTITY l" + std::to_string(i) + " \"" + support::Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" +
+                  support::Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
     laughs += "]>\n";
     const std::string wide = "<!DOCTYPE data [<!ENTITY w \"" + support::Repeat("1 ", 25000) + "\">]>\n";
     const std::string refs = support::Repeat("&w;", 20000);
     const std::string ent = dir_.Write("ent.txt", "2 0 0");
-    const std::string kEntities = "Data file declares entities in its document type; raw data files have none.\n";
+    const std::string kEntities =
+        "Data file declares entities in its document type; raw data files have none.\n";
     struct Case {
         std::string name, xml;
         int rc;
@@ -538,18 +567,19 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
         {"quadratic text", Doc(k41, kStep + Detectors(refs), wide), -1, kEntities},
         {"quadratic attribute", Doc(k41, kStep + Par("temp.temp0", refs), wide), -1, kEntities},
         {"outside entity",
-         Doc(k41, kStep + Detectors("1 0 0 &ext;"), "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
+         Doc(k41, kStep + Detectors("1 0 0 &ext;"),
+             "<!DOCTYPE data [<!ENTITY ext SYSTEM \"file://" + ent + "\">]>\n"),
          -1, kEntities},
         {"unused entity", Doc(k41, kStep, "<!DOCTYPE data [<!ENTITY e \"1\">]>\n"), -1, kEntities},
         {"parameter entity", Doc(k41, kStep, "<!DOCTYPE data [<!ENTITY % p \"\">]>\n"), -1, kEntities},
         {"unparsed entity",
-         Doc(k41, kStep, "<!DOCTYPE data [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]>\n"), -1,
-         kEntities},
+         Doc(k41, kStep, "<!DOCTYPE data [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]>\n"),
+         -1, kEntities},
         {"deep", Doc(k41, kStep + support::Repeat("<a>", 300) + support::Repeat("</a>", 300)), 1,
          "Data file nests elements deeper than 256 levels.\n"},
         // A type declaration without entities is read.
-        {"attribute list", Doc("", kStep, "<!DOCTYPE data [<!ATTLIST data format CDATA \"2008-03-03\">]>\n"), 0,
-         ""},
+        {"attribute list", Doc("", kStep, "<!DOCTYPE data [<!ATTLIST data format CDATA \"2008-03-03\">]>\n"),
+         0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -577,7 +607,7 @@ TEST_F(Taks, HostileXmlIsRefusedWithinBounds)
 // characters) is read whole, from a file and from memory.
 TEST_F(Taks, ArraysLongerThanTenMillionCharactersAreRead)
 {
-    const unsigned nrec = 1200000;  // x, a count, a time: 9 characters a record
+    const unsigned nrec = 1200000; // x, a count, a time: 9 characters a record
     std::string text;
     text.reserve(11u * nrec);
     char b[16];
@@ -647,7 +677,8 @@ TEST_F(Taks, StreamedNumbersAreThoseOfTheItemsOneByOne)
             SCOPED_TRACE(batch);
             TaksRawFile f;
             int rc = 0;
-            const Printed p = support::Capture([&] { rc = f.ReadRawMemory(xml.data(), xml.size(), "mem", batch); });
+            const Printed p =
+                support::Capture([&] { rc = f.ReadRawMemory(xml.data(), xml.size(), "mem", batch); });
             EXPECT_EQ(p.out, out_want);
             if (!bad.empty()) {
                 EXPECT_EQ(rc, -1);
@@ -686,7 +717,7 @@ TEST_F(Taks, FilesReadInPlaceGiveWhatLibxml2sOwnReadingGives)
     struct Case {
         std::string name, xml;
         int rc;
-        std::size_t numbers;  // of slot 0
+        std::size_t numbers; // of slot 0
     } cases[] = {
         {"plain", plain, 0, kAll},
         {"markup at the end", Doc(k07, body + pars + "<!-- the end -->\n"), 0, kAll},
@@ -696,7 +727,8 @@ TEST_F(Taks, FilesReadInPlaceGiveWhatLibxml2sOwnReadingGives)
          Doc(k07, std::string(40, ' ') + kStep + kOneAngle + Energy("left", "refl", "0 1 1") +
                       Energy("right", "refl", "0 1 1") + support::Repeat(Par("n", "1"), 30)),
          0, 3},
-        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- caf\xe9 -->\n" + plain.substr(22), 0, kAll},
+        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- caf\xe9 -->\n" + plain.substr(22),
+         0, kAll},
         {"utf-16", utf16, 0, kAll},
         {"cut in the text", plain.substr(0, plain.size() / 2), 1, 0},
         {"cut in a tag", plain.substr(0, plain.find("halfspace") + 3), 1, 0},
@@ -709,7 +741,8 @@ TEST_F(Taks, FilesReadInPlaceGiveWhatLibxml2sOwnReadingGives)
         TaksRawFile f, g;
         const Read r = ReadFile(path, &f);
         int rc = 0;
-        const Printed own = support::Capture([&] { rc = g.ReadRawMemory(c.xml.data(), c.xml.size(), path, 0, true); });
+        const Printed own =
+            support::Capture([&] { rc = g.ReadRawMemory(c.xml.data(), c.xml.size(), path, 0, true); });
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(r.out, own.out);
@@ -736,8 +769,8 @@ TEST_F(Taks, AnItemMillionsOfCharactersLongIsReadWhole)
         for (std::size_t batch : {std::size_t(4096), std::size_t(0)}) {
             SCOPED_TRACE(std::to_string(stream) + " " + std::to_string(batch));
             TaksRawFile m;
-            const Printed p =
-                support::Capture([&] { EXPECT_EQ(m.ReadRawMemory(xml.data(), xml.size(), "mem", batch, stream), 0); });
+            const Printed p = support::Capture(
+                [&] { EXPECT_EQ(m.ReadRawMemory(xml.data(), xml.size(), "mem", batch, stream), 0); });
             EXPECT_EQ(p.out + p.err, "");
             EXPECT_EQ(m.rawdata[0], f.rawdata[0]);
         }
@@ -799,8 +832,8 @@ std::string TwoDetectorsShared()
                         Energy("left", "refl", "-1 2 4 2\n0 3 6 0\n1 5 5 4") +
                         Energy("right", "refl", "-1 2 4 2\n0 3 6 1\n1 5 5 4") +
                         Energy("left", "open", "-1 1 1 1\n0 1 1 0.5\n1 1 1 0") +
-                        Energy("right", "open", "-1 1 1 1\n0 1 1 0.5\n1 1 1 0") + Chopper("elast", "10 8 4 4") +
-                        Chopper("inela", "20 6 3 3"));
+                        Energy("right", "open", "-1 1 1 1\n0 1 1 0.5\n1 1 1 0") +
+                        Chopper("elast", "10 8 4 4") + Chopper("inela", "20 6 3 3"));
 }
 
 TEST_F(TaksCommand, FlagsChooseTheFilesAndTheirOrder)
@@ -814,8 +847,8 @@ TEST_F(TaksCommand, FlagsChooseTheFilesAndTheirOrder)
         {1, {"run7open", "run7"}},
         {3, {"run7chop_elast", "run7chop_inela", "run7open", "run7"}},
         {7,
-         {"run7chop_elast", "run7chop_inela", "run7open_left", "run7open_right", "run7left", "run7right", "run7open",
-          "run7"}},
+         {"run7chop_elast", "run7chop_inela", "run7open_left", "run7open_right", "run7left", "run7right",
+          "run7open", "run7"}},
         {12, {"run7left", "run7right"}},
     };
     for (const Case& c : cases) {
@@ -859,7 +892,10 @@ TEST_F(TaksCommand, RatesWithOneTimePerRecord)
         {"runopen_left", "open, left halfspace", "E (ueV)", {{{-1, 2}}, {{-1, 2}}}},
         {"runopen_right", "open, right halfspace", "E (ueV)", {{{-1, 2}}, {{-1, 2}}}},
         {"runleft", "refl, left halfspace", "E (ueV)", {{{-1, 2}, {1, 2.5}}, {{-1, 4}, {1, 2.5}}}},
-        {"runright", "refl, right halfspace", "E (ueV)", {{{-1, 2}, {0, 6}, {1, 2.5}}, {{-1, 4}, {0, 12}, {1, 2.5}}}},
+        {"runright",
+         "refl, right halfspace",
+         "E (ueV)",
+         {{{-1, 2}, {0, 6}, {1, 2.5}}, {{-1, 4}, {0, 12}, {1, 2.5}}}},
         // Counts and times of both halfspaces added, then divided; the sum of
         // the times decides.
         {"runopen", "open, average over both halfspaces", "E (ueV)", {{{-1, 2}, {0, 4}}, {{-1, 2}, {0, 4}}}},
@@ -888,7 +924,7 @@ TEST_F(TaksCommand, RatesWithATimePerDetector)
             dir_.Write("new.xml", Doc(root, Par("daq_time_step", "0.25") + Detectors("5 0 0 6 0 0") +
                                                 Energy("left", "refl", "1 4 8 2 0\n2 1 3 0.5 0.5") +
                                                 Energy("right", "refl", "1 4 8 0 4\n2 1 3 0.5 0")));
-        Scan(4, path);  // left, right and their average
+        Scan(4, path); // left, right and their average
         ASSERT_EQ(Names(), (std::vector<std::string>{"before", "newleft", "newright", "new"}));
         EXPECT_EQ(PointsOf(File(1)), (Points{{{1, 8}}, {}}));
         EXPECT_EQ(PointsOf(File(2)), (Points{{}, {{1, 8}}}));
@@ -905,10 +941,10 @@ TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
 {
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> count(0, 50);
-    const double kTicks[] = {1, 3, 150000, 0, 0.5};  // the last two are no tick
+    const double kTicks[] = {1, 3, 150000, 0, 0.5}; // the last two are no tick
     for (const char* root : {k07, k08})
         for (unsigned nd : {1u, 3u, 4u, 19u})
-            for (int variant = 0; variant < 3; ++variant) {  // linear x, a jump in x, gaps
+            for (int variant = 0; variant < 3; ++variant) { // linear x, a jump in x, gaps
                 SCOPED_TRACE(std::string(root) + " " + std::to_string(nd) + " detectors, variant " +
                              std::to_string(variant));
                 SetUp();
@@ -933,11 +969,12 @@ TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
                 for (unsigned j = 0; j < nd; ++j)
                     angles += std::to_string(10 * j) + (perdet ? " 0 0 " : " 0 ");
                 const std::string path = dir_.Write(
-                    "long.xml", Doc(root, Par("daq_time_step", "2e-5") +
-                                              (perdet ? Detectors(angles)
-                                                      : "<array xaxis=\"angle\">" + angles + "</array>\n") +
-                                              Energy("left", "refl", text[0]) + Energy("right", "refl", text[1])));
-                Scan(4, path);  // left, right and their average
+                    "long.xml",
+                    Doc(root,
+                        Par("daq_time_step", "2e-5") +
+                            (perdet ? Detectors(angles) : "<array xaxis=\"angle\">" + angles + "</array>\n") +
+                            Energy("left", "refl", text[0]) + Energy("right", "refl", text[1])));
+                Scan(4, path); // left, right and their average
                 ASSERT_EQ(Names(), (std::vector<std::string>{"before", "longleft", "longright", "long"}));
                 for (int k = 0; k < 3; ++k) {
                     SCOPED_TRACE(k);
@@ -957,13 +994,14 @@ TEST_F(TaksCommand, RatesOfLongArraysAreThoseOfTheRecordsInTurn)
                         ASSERT_EQ(got.x.kind, want.x.kind) << "scan " << j;
                         ASSERT_EQ(got.size(), want.size()) << "scan " << j;
                         if (want.x.kind == CGrid::_LIN)
-                            EXPECT_TRUE(got.x.gi == want.x.gi && got.x.gf == want.x.gf && got.x.ng == want.x.ng);
+                            EXPECT_TRUE(got.x.gi == want.x.gi && got.x.gf == want.x.gf &&
+                                        got.x.ng == want.x.ng);
                         else
                             EXPECT_TRUE(got.x.v == want.x.v) << "scan " << j;
                         EXPECT_TRUE(got.y == want.y) << "scan " << j;
                     }
                 }
-                if (variant == 0) {  // every time is a tick or more: one step throughout
+                if (variant == 0) { // every time is a tick or more: one step throughout
                     EXPECT_EQ(File(3).VS[0].x.kind, CGrid::_LIN);
                 }
             }
@@ -1003,9 +1041,9 @@ bool SameScans(const std::vector<CScan>& a, const std::vector<CScan>& b)
 // its text with the elements in one of several orders.
 struct RandomRaw {
     enum Order { usual, pars_last, angles_last, angles_between };
-    const char* root;  // k07: one time for all detectors; k08, k41: one each
+    const char* root; // k07: one time for all detectors; k08, k41: one each
     unsigned nd;
-    bool angles;  // an angle array (without one: k07's 19 detectors)
+    bool angles; // an angle array (without one: k07's 19 detectors)
     std::array<std::vector<double>, 6> slots;
 
     // ragged: slots of different lengths and records cut short now and then.
@@ -1015,7 +1053,7 @@ struct RandomRaw {
     {
         const bool perdet = root != k07;
         const unsigned len = 1 + nd + (perdet ? nd : 1);
-        const double kTicks[] = {1, 3, 150000, 2, 0, 0.5, 0.999};  // the last three are no tick
+        const double kTicks[] = {1, 3, 150000, 2, 0, 0.5, 0.999}; // the last three are no tick
         for (unsigned s = 0; s < 6; ++s) {
             // Pairs of slots of different lengths now and then, a record cut
             // short at the end now and then.
@@ -1046,12 +1084,13 @@ struct RandomRaw {
         std::string angle_text;
         for (unsigned j = 0; j < nd; ++j)
             angle_text += std::to_string(10 * j + 5) + (root == k07 ? " 0 " : " 0 0 ");
-        const std::string a = !angles ? ""
+        const std::string a = !angles       ? ""
                               : root == k07 ? "<array xaxis=\"angle\">" + angle_text + "</array>\n"
                                             : Detectors(angle_text);
         const std::string pars = Par("daq_time_step", "2e-5") + Par("temp.temp0", "4");
         const std::string first = Energy("left", "refl", text(slots[0]));
-        const std::string rest = Energy("right", "refl", text(slots[1])) + Energy("left", "open", text(slots[2])) +
+        const std::string rest = Energy("right", "refl", text(slots[1])) +
+                                 Energy("left", "open", text(slots[2])) +
                                  Energy("right", "open", text(slots[3])) + Chopper("elast", text(slots[4])) +
                                  Chopper("inela", text(slots[5]));
         switch (order) {
@@ -1122,7 +1161,8 @@ TEST_F(Taks, RatesMadeWhileReadingAreThoseMadeFromTheSlots)
                     int rc = -2;
                     const Printed p = support::Capture([&] {
                         rc = k == 0 ? f.ReadRaw(path, &rates)
-                                    : f.ReadRawMemory(xml.data(), xml.size(), "mem", k == 1 ? 61 : 4099, k == 2, &rates);
+                                    : f.ReadRawMemory(xml.data(), xml.size(), "mem", k == 1 ? 61 : 4099,
+                                                      k == 2, &rates);
                     });
                     ASSERT_EQ(rc, 0) << p.out << p.err;
                     EXPECT_TRUE(rates.made);
@@ -1154,7 +1194,7 @@ TEST_F(Taks, RatesNeedTheFilesOwnSlots)
             f.rawdata[1] = {0, 2, 2, 1, 2, 2};
         TaksRates rates;
         rates.want[6] = true;
-        ASSERT_EQ(ReadFile(path, &f).rc, 0);  // (the slots as ReadRaw gives them)
+        ASSERT_EQ(ReadFile(path, &f).rc, 0); // (the slots as ReadRaw gives them)
         TaksRawFile g;
         if (held)
             g.rawdata[1] = f.rawdata[1];
@@ -1226,23 +1266,40 @@ TEST_F(TaksCommand, APartialLastRecordIsLeftOutOfTheRates)
         Points l, r, avg;
         std::string err;
     } cases[] = {
-        {k07, kOneAngle, "1 2 4\n2 3", "1 6 4\n2 5", {{{1, 1}}}, {{{1, 3}}}, {{{1, 2}}},
+        {k07,
+         kOneAngle,
+         "1 2 4\n2 3",
+         "1 6 4\n2 5",
+         {{{1, 1}}},
+         {{{1, 3}}},
+         {{{1, 2}}},
          "! raw array 0: 2 numbers after the last whole record of 3, ignored\n"
          "! raw array 1: 2 numbers after the last whole record of 3, ignored\n"},
-        {k08, "<array xaxis=\"angle\">0 0 1 0</array>\n", "1 2 4 1 2\n7 7", "1 6 4 1 2\n7 7",
-         {{{1, 4}}, {{1, 4}}}, {{{1, 12}}, {{1, 4}}}, {{{1, 8}}, {{1, 4}}},
+        {k08,
+         "<array xaxis=\"angle\">0 0 1 0</array>\n",
+         "1 2 4 1 2\n7 7",
+         "1 6 4 1 2\n7 7",
+         {{{1, 4}}, {{1, 4}}},
+         {{{1, 12}}, {{1, 4}}},
+         {{{1, 8}}, {{1, 4}}},
          "! raw array 0: 2 numbers after the last whole record of 5, ignored\n"
          "! raw array 1: 2 numbers after the last whole record of 5, ignored\n"},
-        {k41, Detectors("0 0 0 1 0 0"), "1 2 4 1 2 7 7 7 7", "1 6 4 1 2 7 7 7 7", {{{1, 4}}, {{1, 4}}},
-         {{{1, 12}}, {{1, 4}}}, {{{1, 8}}, {{1, 4}}},
+        {k41,
+         Detectors("0 0 0 1 0 0"),
+         "1 2 4 1 2 7 7 7 7",
+         "1 6 4 1 2 7 7 7 7",
+         {{{1, 4}}, {{1, 4}}},
+         {{{1, 12}}, {{1, 4}}},
+         {{{1, 8}}, {{1, 4}}},
          "! raw array 0: 4 numbers after the last whole record of 5, ignored\n"
          "! raw array 1: 4 numbers after the last whole record of 5, ignored\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.root);
         SetUp();
-        const std::string path = dir_.Write(
-            "cut.xml", Doc(c.root, kStep + c.angles + Energy("left", "refl", c.left) + Energy("right", "refl", c.right)));
+        const std::string path =
+            dir_.Write("cut.xml", Doc(c.root, kStep + c.angles + Energy("left", "refl", c.left) +
+                                                  Energy("right", "refl", c.right)));
         const Printed p = Scan(4, path);
         EXPECT_EQ(p.out, "Read TALBERN data from xml file ");
         EXPECT_EQ(p.err, c.err);
@@ -1255,8 +1312,9 @@ TEST_F(TaksCommand, APartialLastRecordIsLeftOutOfTheRates)
 
 TEST_F(TaksCommand, AFileWithoutOpenArraysStillGivesItsOpenFile)
 {
-    const std::string path = dir_.Write(
-        "refl.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1") + Energy("right", "refl", "0 1 1")));
+    const std::string path =
+        dir_.Write("refl.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1") +
+                                            Energy("right", "refl", "0 1 1")));
     Scan(1, path);
     ASSERT_EQ(Names(), (std::vector<std::string>{"before", "reflopen", "refl"}));
     EXPECT_EQ(PointsOf(File(1)), Points(1));
@@ -1269,8 +1327,8 @@ TEST_F(TaksCommand, RefusalsAddNothingAndKeepTheSelection)
         dir_.Write("p01.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "0 1 1 1 1 1") +
                                            Energy("right", "refl", "0 1 1")));
     const std::string pair23 =
-        dir_.Write("p23.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "") + Energy("right", "refl", "") +
-                                           Energy("left", "open", "0 1 1")));
+        dir_.Write("p23.xml", Doc(k07, kStep + kOneAngle + Energy("left", "refl", "") +
+                                           Energy("right", "refl", "") + Energy("left", "open", "0 1 1")));
     const std::string refused = dir_.Write("bad.xml", Doc(k07, ""));
     const std::string broken = dir_.Write("broken.xml", "<data");
     struct Case {
@@ -1300,7 +1358,8 @@ TEST_F(TaksCommand, FilesTooLargeForTheMemoryAddNothing)
     // one allocation may have here; the numbers of the arrays do not.
     const Zone utc("UTC");
     const std::string angles = support::Repeat("0 0 ", 100000);
-    const std::string one = dir_.Write("wide.xml", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
+    const std::string one =
+        dir_.Write("wide.xml", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
     dir_.Write("widec0", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
     dir_.Write("widec1", Doc(k07, kStep + "<array xaxis=\"angle\">" + angles + "</array>\n"));
     memory::fail_from = 8 << 20;
@@ -1332,9 +1391,9 @@ struct SeriesFile {
     std::string root = k07;
     std::string step = "0.5";
     std::string pars = "";
-    std::string refl = "-1 10 20 100";     // slots 0 and 1
-    std::string open_left = "-1 1 1 10";   // slot 2
-    std::string open_right = "-1 1 1 10";  // slot 3
+    std::string refl = "-1 10 20 100";    // slots 0 and 1
+    std::string open_left = "-1 1 1 10";  // slot 2
+    std::string open_right = "-1 1 1 10"; // slot 3
 };
 
 std::string SeriesXml(const SeriesFile& s)
@@ -1385,11 +1444,13 @@ TEST_F(TaksSeries, IncrementsAreUndoneFromTheLastFileDown)
                       "mean measuring time 1000 seconds per file\n"
                       "measurement times relative to start time 1970-01-01 Jan 00:00:00\n"
                       "reversing incrementation\n");
-    EXPECT_EQ(pr.err, "I/O warning : failed to load external entity \"" + p + "c3\": No such file or directory\n");
+    EXPECT_EQ(pr.err,
+              "I/O warning : failed to load external entity \"" + p + "c3\": No such file or directory\n");
     ASSERT_EQ(Names(), (std::vector<std::string>{"before", "ser"}));
     EXPECT_EQ(NOlm::FSel.str(), "1");
     const COld& d = File(1);
-    EXPECT_EQ(d.lDoc, (std::vector<std::string>{"acquire data from series" + p, "refl, average over both halfspaces"}));
+    EXPECT_EQ(d.lDoc, (std::vector<std::string>{"acquire data from series" + p,
+                                                "refl, average over both halfspaces"}));
     ASSERT_EQ(d.nZ(), 3u);
     EXPECT_EQ(d.ZCo[0].str() + "|" + d.ZCo[1].str() + "|" + d.ZCo[2].str(), "T0 (K)|T1 (K)|det");
     EXPECT_EQ(d.xco.str(), "E (ueV)");
@@ -1418,10 +1479,12 @@ TEST_F(TaksSeries, WithoutIncrementsTheCountsStandAndRs2AddsTheOpenFileFirst)
     ASSERT_EQ(Names(), (std::vector<std::string>{"before", "seropen", "ser"}));
     EXPECT_EQ(NOlm::FSel.str(), "1,2");
     EXPECT_EQ(File(1).lDoc.at(1), "open, average over both halfspaces");
-    EXPECT_EQ(PointsOf(File(1)),
-              (Points{{{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}}));
+    EXPECT_EQ(
+        PointsOf(File(1)),
+        (Points{{{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.2}, {1, 0.2}}}));
     // A record whose summed time is below one tick gives no point.
-    EXPECT_EQ(PointsOf(File(2)), (Points{{{-1, 0.2}}, {{-1, 0.4}}, {{-1, 0.2}, {1, 2}}, {{-1, 0.4}, {1, 2}}}));
+    EXPECT_EQ(PointsOf(File(2)),
+              (Points{{{-1, 0.2}}, {{-1, 0.4}}, {{-1, 0.2}, {1, 2}}, {{-1, 0.4}, {1, 2}}}));
     EXPECT_EQ(File(2).VS[0].z, (std::vector<double>{-1, 7, 30}));
     EXPECT_EQ(File(2).VS[3].z, (std::vector<double>{-1, -1, 60}));
 }
@@ -1496,8 +1559,10 @@ TEST_F(TaksSeries, Refusals)
          kTwo + "series / format080303 not yet implemented\n"},
         // Slot 2 or 3 of the second file is short: the subtraction would
         // read and write past its end.
-        {"short slot 2", with([](SeriesFile* f) { f->open_left = ""; }), kTwo + "inconsistent raw array sizes\n"},
-        {"short slot 3", with([](SeriesFile* f) { f->open_right = ""; }), kTwo + "inconsistent raw array sizes\n"},
+        {"short slot 2", with([](SeriesFile* f) { f->open_left = ""; }),
+         kTwo + "inconsistent raw array sizes\n"},
+        {"short slot 3", with([](SeriesFile* f) { f->open_right = ""; }),
+         kTwo + "inconsistent raw array sizes\n"},
         {"long slot 2", with([](SeriesFile* f) { f->open_left = "-1 1 1 10\n1 1 1 1"; }),
          kTwo + "inconsistent raw array sizes\n"},
         {"refused content", with([](SeriesFile* f) { f->refl = "1 x"; }),
@@ -1514,4 +1579,4 @@ TEST_F(TaksSeries, Refusals)
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,10 @@ class Xax : public testing::Test {
         CaptureStdout();
         int rc = user_xaxparse(text.c_str(), T);
         std::string o = GetCapturedStdout();
-        if (out) *out = o;
-        else EXPECT_EQ(o, "") << text;
+        if (out)
+            *out = o;
+        else
+            EXPECT_EQ(o, "") << text;
         return rc;
     }
 
@@ -49,9 +51,17 @@ TEST_F(Xax, NumbersAndConstants)
         const char* text;
         double v;
     } cases[] = {
-        {"1.5e3", 1500},      {".5", 0.5},          {".", 0},           {"e5", 0},
-        {".e5", 0},           {"E5", 0},            {"5.", 5},          {"1.e5", 1e5},
-        {"1.5E-3", 0.0015},   {"007", 7},           {"pi", std::acos(-1.0)},
+        {"1.5e3", 1500},
+        {".5", 0.5},
+        {".", 0},
+        {"e5", 0},
+        {".e5", 0},
+        {"E5", 0},
+        {"5.", 5},
+        {"1.e5", 1e5},
+        {"1.5E-3", 0.0015},
+        {"007", 7},
+        {"pi", std::acos(-1.0)},
         {"e", 2.718281828459045},
         {"2147483647", 2147483647.0},
         {"2147483648", 2147483648.0}, // beyond int: read as a double
@@ -59,7 +69,8 @@ TEST_F(Xax, NumbersAndConstants)
         {"{a comment} 3 {another}", 3},
         {"\t1\n+\n2 ", 3},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(value(c.text), c.v) << c.text;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(value(c.text), c.v) << c.text;
 }
 
 TEST_F(Xax, PrecedenceAndAssociativity)
@@ -68,21 +79,45 @@ TEST_F(Xax, PrecedenceAndAssociativity)
         const char* text;
         double v;
     } cases[] = {
-        {"1 < 2", 1},           {"2 < 2", 0},           {"2 <= 2", 1},
-        {"2 + 3 * 4 ^ 2", 50},  {"-2 ^ 2", -4},         {"2 ^ 3 ^ 2", 512},
-        {"2 ^ -1", 0.5},        {"-2 * 3 + 7", 1},      {"8 / 4 / 2", 1},
-        {"10 - 4 - 3", 3},      {"1 ? 2 : 0 ? 3 : 4", 3}, {"1 ? 0 : 1 ? 5 : 6", 6},
-        {"3 in [1, 2, 3] + 1", 2}, {"2 * 3 in [6]", 0}, {"1 + 1 in [1]", 2},
-        {"2 ^ 2 in [2]", 2},    {"-1 in [1]", -1},      {"1 in [1] in [0]", 0},
-        {"2 == 2 == 2", 0},     {"1 == 3 > 2", 1},      {"1 < 2 + 3", 1},
-        {"0 xor 2 == 2", 1},    {"1 xor 1 || 1", 1},    {"1 || 0 && 0", 1},
-        {"0 && 1 xor 1", 0},    {"0 || 1 ? 5 : 6", 5},  {"2 * 3 over 2", 6},
-        {"-7 div 2", -3},       {"5 mod 3 * 2", 4},     {"!0 + 1", 2},
-        {"!0 * 5", 5},          {"(1 + 2) * 3", 9},     {"max(1, 2) + min(3, 4)", 5},
+        {"1 < 2", 1},
+        {"2 < 2", 0},
+        {"2 <= 2", 1},
+        {"2 + 3 * 4 ^ 2", 50},
+        {"-2 ^ 2", -4},
+        {"2 ^ 3 ^ 2", 512},
+        {"2 ^ -1", 0.5},
+        {"-2 * 3 + 7", 1},
+        {"8 / 4 / 2", 1},
+        {"10 - 4 - 3", 3},
+        {"1 ? 2 : 0 ? 3 : 4", 3},
+        {"1 ? 0 : 1 ? 5 : 6", 6},
+        {"3 in [1, 2, 3] + 1", 2},
+        {"2 * 3 in [6]", 0},
+        {"1 + 1 in [1]", 2},
+        {"2 ^ 2 in [2]", 2},
+        {"-1 in [1]", -1},
+        {"1 in [1] in [0]", 0},
+        {"2 == 2 == 2", 0},
+        {"1 == 3 > 2", 1},
+        {"1 < 2 + 3", 1},
+        {"0 xor 2 == 2", 1},
+        {"1 xor 1 || 1", 1},
+        {"1 || 0 && 0", 1},
+        {"0 && 1 xor 1", 0},
+        {"0 || 1 ? 5 : 6", 5},
+        {"2 * 3 over 2", 6},
+        {"-7 div 2", -3},
+        {"5 mod 3 * 2", 4},
+        {"!0 + 1", 2},
+        {"!0 * 5", 5},
+        {"(1 + 2) * 3", 9},
+        {"max(1, 2) + min(3, 4)", 5},
         {"q4w(0, 5, 0) + atan(1) * 4", std::acos(-1.0)},
-        {"1 ? 2 : 3 + 10", 2},  {"5 > 3 ? 1 + 1 : 0", 2},
+        {"1 ? 2 : 3 + 10", 2},
+        {"5 > 3 ? 1 + 1 : 0", 2},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(value(c.text), c.v) << c.text;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(value(c.text), c.v) << c.text;
 }
 
 TEST_F(Xax, TreeShapes)
@@ -121,10 +156,9 @@ TEST_F(Xax, ReferenceIndexPlaces)
         const char* text;
         const char* places;
     } cases[] = {
-        {"x", "---"},         {"x[]", "---"},        {"y[3]", "k--"},
-        {"y[, , i+1]", "--i"}, {"y[1, 2, 3]", "kji"}, {"y[, 2]", "-j-"},
-        {"z1[k-1, j]", "kj-"}, {"f[1](x)", "k--"},   {"f[1, 2](x)", "kj-"},
-        {"f[](x)", "---"},     {"f[, 0](x)", "-j-"},
+        {"x", "---"},          {"x[]", "---"},    {"y[3]", "k--"},       {"y[, , i+1]", "--i"},
+        {"y[1, 2, 3]", "kji"}, {"y[, 2]", "-j-"}, {"z1[k-1, j]", "kj-"}, {"f[1](x)", "k--"},
+        {"f[1, 2](x)", "kj-"}, {"f[](x)", "---"}, {"f[, 0](x)", "-j-"},
     };
     for (const Case& c : cases) {
         CTree T;
@@ -253,8 +287,8 @@ TEST_F(Xax, RandomTexts)
     // Random expressions, each also with one piece dropped or inserted
     // somewhere: every parse ends cleanly, failures leave the tree alone,
     // and what parses copies, prints and evaluates without harm.
-    const char* pieces[] = {"1", "x", "f", "sin", "in", "(", ")", "[", "]", ",", "?", ":", "-",
-                            "^", "=", "%", "&", "{", "\x01", "foo", " "};
+    const char* pieces[] = {"1", "x", "f", "sin", "in", "(", ")", "[",    "]",   ",", "?",
+                            ":", "-", "^", "=",   "%",  "&", "{", "\x01", "foo", " "};
     support::Rng rng(12345);
     support::ExprMaker maker(&rng);
     int parsed = 0;

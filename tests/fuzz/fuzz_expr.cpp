@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::ResetRegistry();
         support::MakeExprFiles();
     }
-    NRNG::init();  // the same random numbers in every run
+    NRNG::init(); // the same random numbers in every run
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     support::ParseAndCheck(text, [](const std::string& what) { fuzz::Fail(what); });

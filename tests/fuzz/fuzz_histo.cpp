@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::size_t n = channels > first ? std::min<std::size_t>(channels - first, kStreamRecords) : 0;
         const CScan& s = f.VS[i];
         if (s.y.size() != n || s.x.size() != n)
-            fuzz::Fail("detector " + std::to_string(i) + " holds " + std::to_string(s.y.size()) + " channels, not " +
-                       std::to_string(n));
+            fuzz::Fail("detector " + std::to_string(i) + " holds " + std::to_string(s.y.size()) +
+                       " channels, not " + std::to_string(n));
         for (std::size_t c : {std::size_t(0), n / 2, n - 1})
             if (n > 0 && (s.y[c] != count(first + c) || s.x[c] != double(c)))
                 fuzz::Fail("detector " + std::to_string(i) + " channel " + std::to_string(c) + " misread");

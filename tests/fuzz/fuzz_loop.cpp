@@ -36,9 +36,11 @@ std::vector<std::pair<std::string, std::string>>& Fixtures()
 
 void ReadFixtures()
 {
-    const std::pair<const char*, const char*> from[] = {
-        {"a.a01", "load_good.a01"}, {"b.i96", "load_good.i96"}, {"c.y08", "load_good.y08"},
-        {"t.tab", "edif_blocks.tab"}, {"head.ps", "plot_head.ps"}};
+    const std::pair<const char*, const char*> from[] = {{"a.a01", "load_good.a01"},
+                                                        {"b.i96", "load_good.i96"},
+                                                        {"c.y08", "load_good.y08"},
+                                                        {"t.tab", "edif_blocks.tab"},
+                                                        {"head.ps", "plot_head.ps"}};
     for (const auto& [name, source] : from) {
         std::ifstream in(std::string(TOVRA2_TEST_DATA) + "/" + source, std::ios::binary);
         if (!in)
@@ -70,7 +72,7 @@ bool IsQuit(const std::string& word)
     return w == "qui" || w == "quit";
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)once;
-    NRNG::init();  // the same random numbers in every run
+    NRNG::init(); // the same random numbers in every run
 
     fuzz::InScratch here;
     fuzz::Silence quiet;

@@ -21,7 +21,7 @@ void WriteIncludes()
     fuzz::WriteFile("self.mac", "\\i self\n");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

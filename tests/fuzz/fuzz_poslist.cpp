@@ -65,7 +65,7 @@ std::string Listing(void (*cmd)())
     return s.substr(at + prompt.size());
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

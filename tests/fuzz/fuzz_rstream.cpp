@@ -40,7 +40,7 @@ std::string AsList(const std::vector<double>& v)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile("s.strm", bytes);
 
     // The most records that the bytes can hold.
-    const std::size_t blocks = bytes.size() / (kStreamHeadBytes + std::size_t(kStreamRecords) * kStreamRecordBytes);
+    const std::size_t blocks =
+        bytes.size() / (kStreamHeadBytes + std::size_t(kStreamRecords) * kStreamRecordBytes);
     const std::size_t most = blocks * kStreamRecords + bytes.size() / kStreamRecordBytes;
 
     {

@@ -80,7 +80,7 @@ inline void Release(void* p) noexcept
         ;
     std::free(p);
 }
-}  // namespace fuzz
+} // namespace fuzz
 
 void* operator new(std::size_t n) { return fuzz::Allocate(n, 0, false); }
 void* operator new[](std::size_t n) { return fuzz::Allocate(n, 0, false); }
@@ -405,4 +405,4 @@ inline void LoadWithFl(const std::string& name, const uint8_t* data, std::size_t
     ResetRegistry();
 }
 
-}  // namespace fuzz
+} // namespace fuzz

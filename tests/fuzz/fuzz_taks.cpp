@@ -56,10 +56,11 @@ bool Same(const TaksRawFile& a, const TaksRawFile& b)
     for (std::size_t s = 0; s < a.rawdata.size(); ++s)
         if (!SameBits(a.rawdata[s], b.rawdata[s]))
             return false;
-    return SameBits(a.angles, b.angles) && a.maj_outform == b.maj_outform &&
-           a.min_outform == b.min_outform && a.maj_syntax == b.maj_syntax && a.min_syntax == b.min_syntax &&
-           a.incremental == b.incremental && a.measured_until == b.measured_until &&
-           (a.daq_time_step == b.daq_time_step || (std::isnan(a.daq_time_step) && std::isnan(b.daq_time_step))) &&
+    return SameBits(a.angles, b.angles) && a.maj_outform == b.maj_outform && a.min_outform == b.min_outform &&
+           a.maj_syntax == b.maj_syntax && a.min_syntax == b.min_syntax && a.incremental == b.incremental &&
+           a.measured_until == b.measured_until &&
+           (a.daq_time_step == b.daq_time_step ||
+            (std::isnan(a.daq_time_step) && std::isnan(b.daq_time_step))) &&
            std::memcmp(&a.temp0, &b.temp0, sizeof a.temp0) == 0 &&
            std::memcmp(&a.temp1, &b.temp1, sizeof a.temp1) == 0 &&
            std::memcmp(&a.final_setp, &b.final_setp, sizeof a.final_setp) == 0;
@@ -123,7 +124,7 @@ void CheckAdded(const char* where)
     fuzz::ResetRegistry();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -18,10 +18,10 @@ struct Reader {
     const char* name;
     std::function<void()> run;
     bool diff;
-    unsigned scans;  // of each energy file (the chopper files have 38)
+    unsigned scans; // of each energy file (the chopper files have 38)
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool chopper = f.xco.name == "phase";
             if (f.nScan() != (chopper ? 38 : r.scans) || f.RPar.size() != 1 ||
                 f.RPar[0].Co.name != "eff. acquisition time")
-                fuzz::Fail(std::string(r.name) + ": file " + std::to_string(k) + " has not the reader's layout");
+                fuzz::Fail(std::string(r.name) + ": file " + std::to_string(k) +
+                           " has not the reader's layout");
             fuzz::CheckRoundTrip(static_cast<unsigned>(k), r.name);
         }
         fuzz::ResetRegistry();

@@ -35,7 +35,7 @@ std::vector<std::string> Inputs(const std::string& path)
     return files;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -83,9 +83,12 @@ inline constexpr unsigned kExprFiles = 8;
 // that the whole-scan forms give what the point loop gives (both left out
 // where the expression draws random numbers), the coordinate and parameter
 // walks, the text form and the depth.
-inline void CheckTree(const CTree& T, const std::string& text, const std::function<void(const std::string&)>& report)
+inline void CheckTree(const CTree& T, const std::string& text,
+                      const std::function<void(const std::string&)>& report)
 {
-    auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; };
+    auto same = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    };
     const bool random = text.find("ran") != std::string::npos;
     COlo* d0 = NOlm::MOM[0].P();
     COlo* c1 = NOlm::MOM[1].P();

@@ -45,19 +45,19 @@ struct DataSpec {
     CCoord x{"t", "s"};
     CCoord y{"cts", ""};
     unsigned scans = 1;
-    unsigned points = 0;                     // points of every scan (without a grid)
-    std::vector<unsigned> each = {};         // or: points of scan 0, 1, ... (gives the scans)
-    CGrid grid = {};                         // x of every scan when it has values;
-                                             // else x = 0, 1, 2 ... (a linear grid)
-    std::function<double(unsigned j, unsigned i, double x)> yf = {};  // y of point i of scan j;
-                                                                      // default 10 j + i
-    std::vector<std::vector<double>> ys = {};  // or: the y values of each scan (gives the
-                                               // scans and their points)
-    std::vector<CCoord> z = {};                // z coordinates
-    std::function<double(unsigned j, unsigned k)> zf = {};  // z value k of scan j; default j + k
-    std::vector<std::vector<double>> zs = {};  // or: the z values of each scan
-    std::vector<CParam> r = {};                // numeric parameters
-    std::vector<std::string> doc = {};         // doc lines
+    unsigned points = 0;             // points of every scan (without a grid)
+    std::vector<unsigned> each = {}; // or: points of scan 0, 1, ... (gives the scans)
+    CGrid grid = {};                 // x of every scan when it has values;
+                                     // else x = 0, 1, 2 ... (a linear grid)
+    std::function<double(unsigned j, unsigned i, double x)> yf = {}; // y of point i of scan j;
+                                                                     // default 10 j + i
+    std::vector<std::vector<double>> ys = {};              // or: the y values of each scan (gives the
+                                                           // scans and their points)
+    std::vector<CCoord> z = {};                            // z coordinates
+    std::function<double(unsigned j, unsigned k)> zf = {}; // z value k of scan j; default j + k
+    std::vector<std::vector<double>> zs = {};              // or: the z values of each scan
+    std::vector<CParam> r = {};                            // numeric parameters
+    std::vector<std::string> doc = {};                     // doc lines
 };
 
 // What every online file has: the name, the coordinates.
@@ -79,10 +79,10 @@ inline COld MakeData(const DataSpec& s)
                            : !s.each.empty() ? static_cast<unsigned>(s.each.size())
                                              : s.scans;
     for (unsigned j = 0; j < nscan; ++j) {
-        const unsigned n = !s.ys.empty()      ? static_cast<unsigned>(s.ys[j].size())
-                           : !s.each.empty()  ? s.each[j]
+        const unsigned n = !s.ys.empty()       ? static_cast<unsigned>(s.ys[j].size())
+                           : !s.each.empty()   ? s.each[j]
                            : s.grid.size() > 0 ? s.grid.size()
-                                              : s.points;
+                                               : s.points;
         CScan sc;
         for (unsigned i = 0; i < n; ++i) {
             const double x = s.grid.size() > 0 ? s.grid[i] : i;
@@ -102,18 +102,18 @@ inline COld MakeData(const DataSpec& s)
 // A curve file with one parameter set per scan.
 struct CurveSpec {
     std::string name = {};
-    std::string expr = {};        // the curve expression; parsed into the tree unless empty
-    unsigned npar = 0;            // parameters p0, p1, ...; none held fixed
-    unsigned sets = 1;            // parameter sets
-    std::vector<std::vector<double>> ps = {};  // or: the values of each set (gives the sets;
-                                               // npar at least the size of the first)
-    std::function<double(unsigned j, unsigned p)> pf = {};  // value of p in set j; default 1
+    std::string expr = {};                    // the curve expression; parsed into the tree unless empty
+    unsigned npar = 0;                        // parameters p0, p1, ...; none held fixed
+    unsigned sets = 1;                        // parameter sets
+    std::vector<std::vector<double>> ps = {}; // or: the values of each set (gives the sets;
+                                              // npar at least the size of the first)
+    std::function<double(unsigned j, unsigned p)> pf = {}; // value of p in set j; default 1
     CCoord x{"t", "s"};
     CCoord y{"cts", ""};
-    std::vector<CCoord> z = {};                // z coordinates
-    std::function<double(unsigned j, unsigned k)> zf = {};  // z value k of set j; default j + k
-    std::vector<std::vector<double>> zs = {};  // or: the z values of each set
-    unsigned kd = COlc::kdNone;                // the data file it is fitted to
+    std::vector<CCoord> z = {};                            // z coordinates
+    std::function<double(unsigned j, unsigned k)> zf = {}; // z value k of set j; default j + k
+    std::vector<std::vector<double>> zs = {};              // or: the z values of each set
+    unsigned kd = COlc::kdNone;                            // the data file it is fitted to
 };
 
 inline COlc MakeCurve(const CurveSpec& s)

@@ -51,19 +51,19 @@ class Rng {
 // of node and reference, random draws ("ran") and index values that round
 // to no index, to a wrapped one or to NaN.
 struct ExprWords {
-    std::vector<std::string> numbers = {"0",    "1",   "2.5",  "1e308", "1e-308", "1e309",
-                                        "99999999999999999999", "pi", "e", "0.5", "171", "-0"};
-    std::vector<std::string> refs = {"x",  "y",  "i",  "j",  "k",  "ni", "nj",  "z0",
+    std::vector<std::string> numbers = {"0",  "1", "2.5", "1e308", "1e-308", "1e309", "99999999999999999999",
+                                        "pi", "e", "0.5", "171",   "-0"};
+    std::vector<std::string> refs = {"x",  "y",  "i",  "j",  "k",  "ni",  "nj",  "z0",
                                      "z1", "z2", "p0", "p1", "p2", "fm0", "fm2", "fm3"};
-    std::vector<std::string> ops = {"+",  "-",  "*", "/",  "^",  "==",  "!=",  "<",   "<=",
-                                    ">",  ">=", "&&", "||", "xor", "mod", "div", "over"};
+    std::vector<std::string> ops = {
+        "+", "-", "*", "/", "^", "==", "!=", "<", "<=", ">", ">=", "&&", "||", "xor", "mod", "div", "over"};
     std::vector<std::string> fun1 = {"sin",  "ln",   "lg",   "exp",  "sqrt", "abs",  "gamma", "erf",
                                      "erfc", "erfQ", "erfP", "nint", "tand", "cotd", "acotd", "asin"};
     std::vector<std::string> fun2 = {"min", "max", "ran"};
-    std::vector<std::string> index = {"",      "0",       "1",      "2",     "-1",         "-0.6",
-                                      "-1.6",  "0.49",    "4294967295", "4294967296", "1e300", "-1e300",
-                                      "1 mod 0", "1e309", "1e309-1e309", "k",  "j+1",  "i+1",
-                                      "ni",    "nj-1"};
+    std::vector<std::string> index = {"",      "0",      "1",       "2",          "-1",
+                                      "-0.6",  "-1.6",   "0.49",    "4294967295", "4294967296",
+                                      "1e300", "-1e300", "1 mod 0", "1e309",      "1e309-1e309",
+                                      "k",     "j+1",    "i+1",     "ni",         "nj-1"};
     // Now and then a call with one argument too many or too few (which the
     // parser refuses).
     bool wrong_arity = true;

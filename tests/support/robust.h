@@ -68,7 +68,8 @@ inline void Now(const char* group, const std::string& input)
 #ifdef TOVRA2_TEST_SANITIZED
 inline void OnDeath()
 {
-    const std::string m = std::string("robustness test died in ") + g_group + " on input " + Escaped(g_input) + "\n";
+    const std::string m =
+        std::string("robustness test died in ") + g_group + " on input " + Escaped(g_input) + "\n";
     const ssize_t ignored = ::write(2, m.data(), m.size());
     (void)ignored;
 }
@@ -100,13 +101,44 @@ class Findings {
 
 // Numbers at and beyond the edges of int, unsigned and double, and texts
 // that only begin like a number.
-inline const std::vector<std::string> kExtremeNumbers = {
-    "0", "-1", "-0", "4294967295", "4294967296", "2147483647", "2147483648", "-2147483649",
-    "99999999999999999999", "1e308", "1e309", "-1e309", "1e-400", "nan", "-nan", "inf", "-inf",
-    "infinity", "0x7fffffff", "0x1p1024", "1m-400", "1m400", "1m99999999999", ".", "-", "+",
-    "e5", "1e", "0x", "00000000000000000000000000000001", "1e-5", "-2.5", "3m2"};
+inline const std::vector<std::string> kExtremeNumbers = {"0",
+                                                         "-1",
+                                                         "-0",
+                                                         "4294967295",
+                                                         "4294967296",
+                                                         "2147483647",
+                                                         "2147483648",
+                                                         "-2147483649",
+                                                         "99999999999999999999",
+                                                         "1e308",
+                                                         "1e309",
+                                                         "-1e309",
+                                                         "1e-400",
+                                                         "nan",
+                                                         "-nan",
+                                                         "inf",
+                                                         "-inf",
+                                                         "infinity",
+                                                         "0x7fffffff",
+                                                         "0x1p1024",
+                                                         "1m-400",
+                                                         "1m400",
+                                                         "1m99999999999",
+                                                         ".",
+                                                         "-",
+                                                         "+",
+                                                         "e5",
+                                                         "1e",
+                                                         "0x",
+                                                         "00000000000000000000000000000001",
+                                                         "1e-5",
+                                                         "-2.5",
+                                                         "3m2"};
 
-inline bool NumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e'; }
+inline bool NumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e';
+}
 
 // One to three small random edits of s (a valid input, as a rule): bytes
 // replaced or bits flipped, stretches deleted or doubled, one of inserts

@@ -42,7 +42,8 @@ inline bool PlainText(const std::string& s)
 
 inline bool PlainNames(const COlo& f)
 {
-    bool ok = PlainText(f.xco.name) && PlainText(f.xco.unit) && PlainText(f.yco.name) && PlainText(f.yco.unit);
+    bool ok =
+        PlainText(f.xco.name) && PlainText(f.xco.unit) && PlainText(f.yco.name) && PlainText(f.yco.unit);
     for (const CCoord& c : f.ZCo)
         ok = ok && PlainText(c.name) && PlainText(c.unit);
     for (const CParam& p : f.RPar)
@@ -127,7 +128,8 @@ inline bool Y08Accepted(const std::string& text, const std::string& path, std::s
     }
     std::fclose(f);
     const bool fine = out->size() >= 5 && out->compare(out->size() - 5, 5, "fine\n") == 0;
-    return fine && out->find("yaml read error") == std::string::npos && out->find("parser error") == std::string::npos;
+    return fine && out->find("yaml read error") == std::string::npos &&
+           out->find("parser error") == std::string::npos;
 }
 
 // a01 text without the last "doc " line before the "x   " line (the line
@@ -175,7 +177,8 @@ inline std::string Check(unsigned k, const std::string& dir, std::string* texts 
         std::string why;
         const long next = LoadA01(t[n], dir + "/rt.a01", &why);
         if (next < 0)
-            return "a01 writing " + std::to_string(n + 1) + " does not load (" + why + "):\n" + t[n].substr(0, 3000);
+            return "a01 writing " + std::to_string(n + 1) + " does not load (" + why + "):\n" +
+                   t[n].substr(0, 3000);
         bad = CheckData(*NOlm::MOM[next].D());
         if (!bad.empty())
             return "read back: " + bad;
@@ -183,9 +186,9 @@ inline std::string Check(unsigned k, const std::string& dir, std::string* texts 
     }
     std::string third;
     if (!DropLastDoc(t[2], &third) || third != t[1])
-        return "the second and third a01 writing differ:\n--- second\n" + t[1].substr(0, 3000) + "\n--- third\n" +
-               t[2].substr(0, 3000);
+        return "the second and third a01 writing differ:\n--- second\n" + t[1].substr(0, 3000) +
+               "\n--- third\n" + t[2].substr(0, 3000);
     return "";
 }
 
-}  // namespace roundtrip
+} // namespace roundtrip

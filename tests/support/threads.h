@@ -25,4 +25,4 @@ class Threads {
     unsigned saved_;
 };
 
-}  // namespace support
+} // namespace support
