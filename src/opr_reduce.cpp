@@ -277,7 +277,7 @@ void Opr()
         std::printf("! not yet implemented\n");
 
     NOlm::OperateD(
-        [&a](unsigned k, COld* fin, COld* out) {
+        [&](unsigned k, COld* fin, COld* out) {
             if (!built(a.mod)) {
                 std::printf("PROGRAM ERROR not implemented\n");
                 return OpRes::Failed;
@@ -350,7 +350,7 @@ void IntXY()
 
     const unsigned cx = static_cast<unsigned>(a.icolx), cy = static_cast<unsigned>(a.icoly);
     NOlm::OperateD(
-        [&a, cx, cy](unsigned k, COld* fin, COld* out) {
+        [&, cx, cy](unsigned k, COld* fin, COld* out) {
             if (fin->nZ() == 0) {
                 std::printf("no z in file %i\n", static_cast<int>(k));
                 return OpRes::Skipped;

@@ -320,3 +320,24 @@ TEST_F(RoundTrip, EdgeFiles)
 }
 
 } // namespace
+
+// The check reads two copies of a file back into the registry and takes
+// them out again, with the selection as it was: checking every file of a
+// large session must not hold two more copies of each (a fuzzed session of
+// 6000 files ran out of its memory budget in the check itself).
+TEST_F(RoundTrip, TheCheckLeavesTheRegistryAsItWas)
+{
+    support::StdoutInMemory quiet;
+    for (int k = 0; k < 3; ++k) {
+        COld f;
+        f.name = "f" + std::to_string(k);
+        f.VS.resize(1);
+        f.VS[0].push_back(1, 2);
+        NOlm::OloAdd(&f);
+    }
+    NOlm::FSel = CList("0,2", CLimits(1));
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_EQ(roundtrip::Check(k, dir_.path()), "") << k;
+    EXPECT_EQ(NOlm::MOM.size(), 3u);
+    EXPECT_EQ(NOlm::FSel.str(), "0,2");
+}

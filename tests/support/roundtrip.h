@@ -146,11 +146,33 @@ inline bool DropLastDoc(const std::string& s, std::string* out)
     return true;
 }
 
+// The files a check reads back leave the registry again when it ends, with
+// the selection as it was: the check of every file of a large session
+// would otherwise hold two copies of each at the end.
+class KeepRegistry {
+  public:
+    KeepRegistry() : files_(NOlm::MOM.size()), sel_(NOlm::FSel), old_(NOlm::FSelOld) {}
+    ~KeepRegistry()
+    {
+        while (NOlm::MOM.size() > files_)
+            NOlm::MOM.pop_back();
+        NOlm::FSel = sel_;
+        NOlm::FSelOld = old_;
+    }
+    KeepRegistry(const KeepRegistry&) = delete;
+    KeepRegistry& operator=(const KeepRegistry&) = delete;
+
+  private:
+    std::size_t files_;
+    CList sel_, old_;
+};
+
 // The round trip of data file k of the registry, with the scratch files in
 // dir: "" when it holds. The a01 texts of the three writings go to
-// texts[0..2] when texts is given.
+// texts[0..2] when texts is given. The registry is left as it was.
 inline std::string Check(unsigned k, const std::string& dir, std::string* texts = nullptr)
 {
+    KeepRegistry keep;
     std::string local[3];
     std::string* t = texts ? texts : local;
     CEle& e = NOlm::MOM[k];
