@@ -9,9 +9,10 @@
 // defaults) are kept from run to run. The shell is
 // disabled, and texts that could name a file outside the scratch directory
 // are skipped. Quitting and the end of the input return from the run.
-// Every data file left in the registry must survive the round trip (its
-// y08 text passes the y08 check; its a01 writings agree from the second
-// on).
+// Every data file left in the registry, up to the first 200, must survive
+// the round trip (its y08 text passes the y08 check; its a01 writings
+// agree from the second on).
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -106,7 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
         }
     }
-    const std::size_t left = NOlm::MOM.size();
+    // Every file the session left goes through the round trip, up to the
+    // first kChecked: a session of thousands of files (msb of a file of
+    // thousands of scans) would spend its time on the checks of copies of
+    // one another.
+    constexpr std::size_t kChecked = 200;
+    const std::size_t left = std::min(NOlm::MOM.size(), kChecked);
     for (std::size_t k = 0; k < left; ++k)
         fuzz::CheckRoundTrip(static_cast<unsigned>(k), "command loop");
     fuzz::ResetRegistry();
